@@ -1,0 +1,159 @@
+#pragma once
+#include "assets/mesh.h"
+#include "assets/texture.h"
+#include "engine/cleanup_queue.h"
+#include "engine/gpu_memory.h"
+#include "engine/material.h"
+#include "engine/uniforms.h"
+#include "scene/scene_object.h"
+
+#include <vulkan/vulkan.h>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct GLFWwindow;
+
+struct FrameResources {
+    VkSemaphore acquireSemaphore = VK_NULL_HANDLE;
+    VkSemaphore renderSemaphore = VK_NULL_HANDLE;
+    VkFence renderFence = VK_NULL_HANDLE;
+    VkCommandPool commandPool = VK_NULL_HANDLE;
+    VkCommandBuffer commandBuffer = VK_NULL_HANDLE;
+    AllocatedBuffer cameraBuffer;
+    VkDescriptorSet globalSet = VK_NULL_HANDLE;
+};
+
+struct ImmediateContext {
+    VkFence fence = VK_NULL_HANDLE;
+    VkCommandPool commandPool = VK_NULL_HANDLE;
+    VkCommandBuffer commandBuffer = VK_NULL_HANDLE;
+};
+
+struct OffscreenAttachment {
+    VkImage image = VK_NULL_HANDLE;
+    GpuAllocation allocation = nullptr;
+    VkImageView view = VK_NULL_HANDLE;
+};
+
+struct OffscreenPass {
+    int32_t width = 0;
+    int32_t height = 0;
+    VkFramebuffer framebuffer = VK_NULL_HANDLE;
+    OffscreenAttachment color;
+    OffscreenAttachment depth;
+    VkRenderPass renderPass = VK_NULL_HANDLE;
+};
+
+struct LoadedShader {
+    VkShaderStageFlagBits stage = VK_SHADER_STAGE_VERTEX_BIT;
+    std::string path;
+    VkShaderModule module = VK_NULL_HANDLE;
+};
+
+constexpr int frame_slot_count = 2;
+
+// The one renderer object: owns the window, every Vulkan object, the assets,
+// the scene lists and the production clock. Never copied or moved.
+class VkEngine {
+public:
+    VkEngine() = default;
+    VkEngine(const VkEngine&) = delete;
+    VkEngine& operator=(const VkEngine&) = delete;
+
+    bool initialized = false;
+    int32_t frameCount = 0;
+    VkExtent2D windowExtent{1700, 900};
+    GLFWwindow* window = nullptr;
+    std::vector<OffscreenPass> offscreenPasses;
+    VkInstance instance = VK_NULL_HANDLE;
+    VkDebugUtilsMessengerEXT debugMessenger = VK_NULL_HANDLE;
+    VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;
+    VkDevice device = VK_NULL_HANDLE;
+    VkSurfaceKHR surface = VK_NULL_HANDLE;
+    ImmediateContext immediate;
+    VkSwapchainKHR swapchain = VK_NULL_HANDLE;
+    VkFormat swapchainFormat = VK_FORMAT_UNDEFINED;
+    std::vector<VkImage> swapchainImages;
+    std::vector<VkImageView> swapchainImageViews;
+    VkQueue graphicsQueue = VK_NULL_HANDLE;
+    uint32_t graphicsQueueFamily = 0;
+    VkRenderPass renderPass = VK_NULL_HANDLE;
+    std::vector<LoadedShader> loadedShaders;
+    std::vector<VkFramebuffer> framebuffers;
+    std::vector<SceneObject> sceneObjects;
+    std::vector<SceneObject> postProcessObjects;
+    std::unordered_map<std::string, Material> materials;
+    std::unordered_map<std::string, Mesh> meshes;
+    VkImageView depthImageView = VK_NULL_HANDLE;
+    AllocatedImage depthImage;
+    VkFormat depthFormat = VK_FORMAT_UNDEFINED;
+    std::unordered_map<std::string, Texture> textures;
+    Mesh loadingMesh;
+    CleanupQueue cleanupQueue;
+    GpuAllocator allocator = nullptr;
+    VkSampler postProcessSampler = VK_NULL_HANDLE;
+    VkPhysicalDeviceProperties deviceProperties{};
+    FrameResources frames[frame_slot_count];
+    VkDescriptorSetLayout globalSetLayout = VK_NULL_HANDLE;
+    VkDescriptorPool descriptorPool = VK_NULL_HANDLE;
+    SceneUniformData sceneUniforms;
+    AllocatedBuffer sceneUniformBuffer;
+    VkDescriptorSetLayout textureSetLayout = VK_NULL_HANDLE;
+    std::string windowTitle;
+    double productionTime = -1.0;
+    double musicStartTime = 0.0;
+
+    // lifecycle (engine/engine.cpp)
+    void init(int32_t width, int32_t height, bool fullscreen, const std::string& title);
+    void cleanup();
+
+    // bring-up (engine/bringup.cpp)
+    void init_gpu();
+    void init_swapchain();
+
+    // commands and synchronisation (engine/commands.cpp)
+    void init_commands();
+    void init_sync_structures();
+    void submit_one_shot(std::function<void(VkCommandBuffer)>&& callback);
+
+    // render passes (engine/render_passes.cpp)
+    void init_default_renderpass();
+    void generateOfflineRenderPass();
+    void init_framebuffers();
+
+    // descriptors (engine/descriptors.cpp)
+    void init_descriptors();
+    uint64_t align_uniform_size(uint64_t size) const;
+
+    // shaders (engine/shaders.cpp)
+    bool load_shader_file(const char* path);
+
+    // pipelines and materials (engine/pipelines.cpp)
+    void init_meshPipeline();
+    void init_postProcessPipeline();
+    Material* register_material(VkPipeline pipeline, VkPipelineLayout layout, const std::string& name);
+    Material* find_material(const std::string& name);
+
+    // textures (assets/textures.cpp)
+    void load_textures();
+    void loadImage(const std::string& name, const std::string& path);
+
+    // meshes (assets/meshes.cpp)
+    void create_meshes();
+    void upload_mesh(Mesh& mesh);
+    Mesh* find_mesh(const std::string& name);
+
+    // scene composition (scene/scene_composition.cpp)
+    void init_scene();
+    void initChar(const char* letter, glm::vec3 position);
+    void init_postProcessScene();
+
+    // frame loop (scene/frame_loop.cpp)
+    void draw();
+    void record_frame(uint32_t imageIndex);
+    void draw_object_range(VkCommandBuffer commandBuffer, const SceneObject* firstObject, int32_t objectCount,
+                           const PushConstants* pushConstants);
+};

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Runs one command under its own virtual X display with Mesa's software Vulkan
+# driver. The command fails the test when it fails, and also when anything it
+# printed is a validation-layer message.
+#   with_display.sh COMMAND [ARG...]
+set -uo pipefail
+
+runtime_dir=$(mktemp -d)
+chmod 700 "$runtime_dir"
+export XDG_RUNTIME_DIR=$runtime_dir
+lavapipe_icd=$(ls /usr/share/vulkan/icd.d/lvp_icd.*.json 2>/dev/null | head -n 1)
+[ -n "$lavapipe_icd" ] && export VK_ICD_FILENAMES=$lavapipe_icd
+
+xvfb_pid=
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$runtime_dir"
+}
+trap cleanup EXIT
+
+# Tests run in parallel: try displays until one Xvfb comes up on its own socket.
+display=
+for n in $(seq $((100 + RANDOM % 400)) 999); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -S "/tmp/.X11-unix/X$n" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [ -S "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+    display=":$n"
+    break
+  fi
+  xvfb_pid=
+done
+if [ -z "$display" ]; then
+  echo "with_display.sh: could not start Xvfb" >&2
+  exit 1
+fi
+export DISPLAY=$display
+
+output=$runtime_dir/output.txt
+"$@" 2>&1 | tee "$output"
+status=${PIPESTATUS[0]}
+
+if grep -qE '^\[(WARNING|ERROR): ' "$output"; then
+  echo "with_display.sh: validation messages were printed (above); failing the test" >&2
+  exit 1
+fi
+exit "$status"
