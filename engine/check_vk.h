@@ -5,7 +5,7 @@
 // "Detected Vulkan error: <code>" on standard output and aborts at once.
 void check_vk(VkResult result);
 
-// For failures that have no VkResult of their own (a builder step that found
-// nothing suitable, a null handle): one line naming what failed and why, then
-// the same abnormal end as check_vk.
+// For Vulkan steps that fail without a VkResult of their own (nothing suitable
+// found, a null handle): one line naming what failed and why, then the same
+// abnormal end as check_vk.
 [[noreturn]] void fail_vk(const char* what);
