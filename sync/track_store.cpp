@@ -1,0 +1,211 @@
+#include "sync/track_store.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "sync/track_file_format.h"
+
+namespace {
+
+constexpr size_t text_buffer_size = 260; // at most 259 characters and the zero
+constexpr size_t text_limit = text_buffer_size - 1;
+
+char encoded_name_buffer[text_buffer_size];
+char track_path_buffer[text_buffer_size];
+
+TrackDevice* current_device = nullptr;
+
+bool passes_unescaped(unsigned char byte)
+{
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+           byte == '.' || byte == '/' || byte == '_';
+}
+
+// Appends as much of `text` as fits within the limit; the result stays terminated.
+void append_bounded(char* buffer, const char* text)
+{
+    size_t used = std::strlen(buffer);
+    while (*text != '\0' && used < text_limit)
+        buffer[used++] = *text++;
+    buffer[used] = '\0';
+}
+
+char* copy_text(const char* text)
+{
+    const size_t size = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(std::malloc(size));
+    if (copy)
+        std::memcpy(copy, text, size);
+    return copy;
+}
+
+void* open_with_stdio(const char* path, const char* mode) { return std::fopen(path, mode); }
+
+size_t read_with_stdio(void* destination, size_t element_size, size_t element_count, void* handle)
+{
+    return std::fread(destination, element_size, element_count, static_cast<std::FILE*>(handle));
+}
+
+void close_with_stdio(void* handle) { std::fclose(static_cast<std::FILE*>(handle)); }
+
+bool read_key(const TrackFileIo& io, void* file, TrackKey& key)
+{
+    unsigned char bytes[track_key_size];
+    const bool whole = io.read(bytes, 4, 1, file) == 1 && io.read(bytes + 4, 4, 1, file) == 1 &&
+                       io.read(bytes + 8, 1, 1, file) == 1;
+    if (whole)
+        key = decode_track_key(bytes);
+    return whole;
+}
+
+// Keeps only the keys the file holds whole: a file shorter than its count
+// gives fewer keys, never keys of undefined content. The array grows as keys
+// arrive, so a count far beyond the file's length reserves no memory for it.
+void load_keys(const TrackFileIo& io, void* file, Track& track)
+{
+    unsigned char count_bytes[track_count_size];
+    if (io.read(count_bytes, track_count_size, 1, file) != 1)
+        return;
+    const int32_t declared_count = decode_le_i32(count_bytes);
+
+    int64_t capacity = 0;
+    for (int32_t index = 0; index < declared_count; ++index) {
+        TrackKey key;
+        if (!read_key(io, file, key))
+            return;
+        if (index == capacity) {
+            capacity = std::min<int64_t>(declared_count, std::max<int64_t>(16, capacity * 2));
+            auto* grown = static_cast<TrackKey*>(std::realloc(track.keys, size_t(capacity) * sizeof(TrackKey)));
+            if (!grown) {
+                std::free(track.keys);
+                track.keys = nullptr;
+                track.key_count = 0;
+                return;
+            }
+            track.keys = grown;
+        }
+        track.keys[index] = key;
+        track.key_count = index + 1;
+    }
+}
+
+Track* create_track(const char* name)
+{
+    auto* track = new (std::nothrow) Track{};
+    if (!track)
+        return nullptr;
+    track->name = copy_text(name);
+    if (!track->name) {
+        delete track;
+        return nullptr;
+    }
+    return track;
+}
+
+void release_track(Track* track)
+{
+    std::free(track->keys);
+    std::free(track->name);
+    delete track;
+}
+
+bool append_track(TrackDevice& device, Track* track)
+{
+    const size_t new_count = size_t(device.track_count) + 1;
+    auto* grown = static_cast<Track**>(std::realloc(device.tracks, new_count * sizeof(Track*)));
+    if (!grown)
+        return false;
+    device.tracks = grown;
+    device.tracks[device.track_count] = track;
+    device.track_count = new_count;
+    return true;
+}
+
+} // namespace
+
+TrackFileIo default_track_file_io()
+{
+    TrackFileIo io;
+    io.open = open_with_stdio;
+    io.read = read_with_stdio;
+    io.close = close_with_stdio;
+    return io;
+}
+
+const char* encode_track_name(const char* text)
+{
+    static constexpr char hex_digits[] = "0123456789ABCDEF";
+    size_t used = 0;
+    for (const char* cursor = text; *cursor != '\0'; ++cursor) {
+        const auto byte = static_cast<unsigned char>(*cursor);
+        if (passes_unescaped(byte)) {
+            if (used > text_limit - 1)
+                break;
+            encoded_name_buffer[used++] = char(byte);
+        } else {
+            // An escape is written whole or not at all.
+            if (used > text_limit - 3)
+                break;
+            encoded_name_buffer[used++] = '-';
+            encoded_name_buffer[used++] = hex_digits[byte >> 4];
+            encoded_name_buffer[used++] = hex_digits[byte & 0x0F];
+        }
+    }
+    encoded_name_buffer[used] = '\0';
+    return encoded_name_buffer;
+}
+
+const char* track_file_path(const char* base_name, const char* track_name)
+{
+    track_path_buffer[0] = '\0';
+    append_bounded(track_path_buffer, base_name);
+    append_bounded(track_path_buffer, "_");
+    append_bounded(track_path_buffer, encode_track_name(track_name));
+    append_bounded(track_path_buffer, ".track");
+    return track_path_buffer;
+}
+
+TrackDevice* create_track_device(const char* base_name)
+{
+    auto* device = new (std::nothrow) TrackDevice{};
+    if (!device)
+        return nullptr;
+    device->base_name = copy_text(encode_track_name(base_name));
+    if (!device->base_name) {
+        delete device;
+        return nullptr;
+    }
+    device->io = default_track_file_io();
+    return device;
+}
+
+void set_track_device(TrackDevice* device) { current_device = device; }
+
+Track* find_or_load_track(const char* name)
+{
+    if (!current_device)
+        return nullptr;
+    TrackDevice& device = *current_device;
+    for (uint64_t index = 0; index < device.track_count; ++index) {
+        if (std::strcmp(device.tracks[index]->name, name) == 0)
+            return device.tracks[index];
+    }
+
+    Track* track = create_track(name);
+    if (!track)
+        return nullptr;
+    if (!append_track(device, track)) {
+        release_track(track);
+        return nullptr;
+    }
+
+    void* file = device.io.open(track_file_path(device.base_name, track->name), "rb");
+    if (!file)
+        return track; // no file: a track without keys, and nothing to say
+    load_keys(device.io, file, *track);
+    device.io.close(file);
+    return track;
+}
