@@ -1,0 +1,108 @@
+#version 450
+// Mesh pipeline, fragment stage: the flow-mapped planet and the title letters.
+//
+// Flow map encoding (binding 1), as sampled, i.e. after the sRGB decode of
+// the texture format (texture-gen stores the bytes pre-encoded so that these
+// are the sampled values):
+//   R, G  flow direction in texture space, 0.5 = still; (value * 2 - 1) is
+//         the share of FLOW_REACH travelled in one flow cycle.
+//   B     flow strength and lit-surface mask: 1 = planet surface, advected
+//         and lit; 0 = an unlit glyph that does not move.
+//   A     phase offset 0..1 (alpha is never sRGB-decoded): smooth noise that
+//         staggers the flow cycle across the surface so it never pulses.
+// The all-zero "black" texture therefore means "no flow, unlit glyph", which
+// is how a title letter is told from the planet without a flag.
+//
+// The offscreen target is a plain 8-bit UNORM image: colour is written
+// sRGB-encoded so dark tones keep their precision; the post-process pass
+// decodes it again.
+
+layout(location = 0) in vec2 inUv;
+layout(location = 1) in vec3 inViewNormal;
+layout(location = 2) in vec3 inViewPosition;
+
+layout(set = 1, binding = 0) uniform sampler2D colourMap;
+layout(set = 1, binding = 1) uniform sampler2D flowMap;
+
+layout(push_constant) uniform PushConstants {
+    vec4 params;
+    mat4 model;
+    float reveal;
+    float time;
+} push;
+
+layout(location = 0) out vec4 outColour;
+
+const float CYCLE_SECONDS = 9.0;   // one flow cycle; long, so motion reads as drift
+const float FLOW_REACH = 0.010;    // texture-space distance of full flow per cycle
+const float GLYPH_ALPHA_CUT = 0.5; // glyph texels below this coverage are not drawn
+
+// Direction towards the distant light, in view space (the view has no
+// rotation, so this is also world space): from the upper left, slightly in
+// front, so the terminator crosses the visible disk.
+const vec3 LIGHT_DIRECTION = vec3(-0.72, 0.38, 0.58);
+const vec3 LIGHT_COLOUR = vec3(1.05, 1.0, 0.94);
+const vec3 RIM_COLOUR = vec3(0.55, 0.72, 1.0);
+
+vec3 srgb_encode(vec3 linearColour) {
+    vec3 c = clamp(linearColour, 0.0, 1.0);
+    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+}
+
+// 4x4 ordered-dither threshold in (0, 1) for this pixel.
+float bayer_threshold(ivec2 pixel) {
+    const float matrix[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0,
+                                       3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
+    return (matrix[(pixel.y & 3) * 4 + (pixel.x & 3)] + 0.5) / 16.0;
+}
+
+// Two-phase flow mapping: two copies of the colour map slide along the flow,
+// half a cycle apart, and each fades out while it jumps back.
+vec4 advected_colour(vec2 uv, vec4 flow) {
+    vec2 direction = (flow.rg * 2.0 - 1.0) * flow.b;
+    float cycle = push.time / CYCLE_SECONDS + flow.a;
+    float phase0 = fract(cycle);
+    float phase1 = fract(cycle + 0.5);
+    // Centred on zero so the surface stays where the map puts it on average.
+    vec4 colour0 = texture(colourMap, uv - direction * FLOW_REACH * (phase0 - 0.5));
+    vec4 colour1 = texture(colourMap, uv - direction * FLOW_REACH * (phase1 - 0.5));
+    float weight0 = 1.0 - abs(2.0 * phase0 - 1.0);
+    return mix(colour1, colour0, weight0);
+}
+
+vec3 lit_surface(vec3 albedo) {
+    vec3 n = normalize(inViewNormal);
+    vec3 toLight = normalize(LIGHT_DIRECTION);
+    vec3 toEye = normalize(-inViewPosition);
+    float nDotL = dot(n, toLight);
+    float nDotV = clamp(dot(n, toEye), 0.0, 1.0);
+    // Soft terminator: light fades out a little past the geometric edge, as
+    // it does through a deep atmosphere.
+    float diffuse = smoothstep(-0.18, 0.35, nDotL) * (0.3 + 0.7 * clamp(nDotL, 0.0, 1.0));
+    float limbDarkening = mix(0.7, 1.0, pow(nDotV, 0.5));
+    vec3 surface = albedo * LIGHT_COLOUR * diffuse * limbDarkening;
+    // Thin atmospheric rim, strongest at the limb and only on the day side.
+    float rim = pow(1.0 - nDotV, 4.0) * smoothstep(-0.3, 0.5, nDotL);
+    return surface + RIM_COLOUR * rim * 0.9;
+}
+
+void main() {
+    vec4 flow = texture(flowMap, inUv);
+    vec4 colour = advected_colour(inUv, flow);
+    if (colour.a < GLYPH_ALPHA_CUT) {
+        discard;
+    }
+    // Reveal fades a letter in from the bottom up through an ordered dither:
+    // the pipeline is opaque, so a fade by darkening would show black shapes
+    // over the planet. A reveal of 1 or more discards nothing.
+    float threshold = 0.65 * (1.0 - inUv.y) + 0.35 * bayer_threshold(ivec2(gl_FragCoord.xy));
+    if (push.reveal <= threshold) {
+        discard;
+    }
+    // Pixels just inside the advancing edge glow warm while a letter appears.
+    float edgeGlow = (1.0 - smoothstep(0.0, 0.12, push.reveal - threshold)) * step(push.reveal, 1.0);
+    vec3 glyph = colour.rgb + vec3(1.0, 0.55, 0.25) * edgeGlow;
+
+    vec3 shaded = mix(glyph, lit_surface(colour.rgb), flow.b);
+    outColour = vec4(srgb_encode(shaded), 1.0);
+}

@@ -1,0 +1,55 @@
+#version 450
+// Post-process pipeline, fragment stage: the offscreen scene inside the
+// picture frame.
+//
+// Composition rule (texture-gen draws "frame" to match): the frame picture's
+// brightness is its coverage. Where it is bright the frame is shown; where it
+// is dark (its centre) the scene shows through, and the dark fringe just
+// inside the frame shades the scene like an inner shadow.
+//
+// The offscreen image holds sRGB-encoded colour in a plain UNORM image (the
+// mesh pipeline writes it so) and is decoded here; "frame" is an sRGB
+// texture decoded on sampling; the swapchain is sRGB and encodes on write, so
+// this stage works in and outputs linear colour.
+
+layout(location = 0) in vec2 inScreenUv;
+
+layout(set = 0, binding = 1) uniform SceneUniformData {
+    float time;
+    float reserved0;
+    float reserved1;
+    float reserved2;
+    float reserved3;
+    float reserved4;
+} scene;
+
+layout(set = 1, binding = 0) uniform sampler2D offscreenImage;
+layout(set = 1, binding = 1) uniform sampler2D framePicture;
+
+layout(location = 0) out vec4 outColour;
+
+const float FRAME_COVERAGE_LOW = 0.02;  // frame luminance where the frame starts
+const float FRAME_COVERAGE_HIGH = 0.10; // frame luminance where it is fully opaque
+const float SHADOW_STRENGTH = 12.0;     // how far the dark fringe darkens the scene
+
+vec3 srgb_decode(vec3 encoded) {
+    return mix(encoded / 12.92, pow((encoded + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), encoded));
+}
+
+float hash(vec2 p) {
+    return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453);
+}
+
+void main() {
+    vec3 sceneColour = srgb_decode(texture(offscreenImage, inScreenUv).rgb);
+    vec3 frame = texture(framePicture, inScreenUv).rgb;
+    float luminance = dot(frame, vec3(0.2126, 0.7152, 0.0722));
+    float coverage = smoothstep(FRAME_COVERAGE_LOW, FRAME_COVERAGE_HIGH, luminance);
+    // Below the coverage range the frame picture's faint values are its
+    // inner shadow: a scene-darkening factor, 1 in the true black centre.
+    float shadow = clamp(1.0 - luminance * SHADOW_STRENGTH, 0.0, 1.0);
+    vec3 colour = mix(sceneColour * shadow, frame, coverage);
+    // A little moving grain hides banding on large screens.
+    float grain = hash(gl_FragCoord.xy + fract(scene.time * 7.0) * 113.0) - 0.5;
+    outColour = vec4(max(colour + grain * (1.5 / 255.0) * (0.2 + colour), 0.0), 1.0);
+}
