@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sync/track_store.h"
+
+// The choreography text, line by line:
+//   # a comment (also after anything else on a line)
+//   track planetX                  keys below belong to this track
+//   12.5s 1.0 smooth               time in seconds (on a row: 0.1 s apart), value, interpolation
+//   row 125 1.0 smooth             the same key by its row
+//   repeat 32 every 1s             the keys up to 'end' are laid down 32 times,
+//   16s 0.6 linear                 each time one period later
+//   16.4s 0.2 step
+//   end
+// Keys of a track must come in strictly increasing time.
+
+struct TrackText {
+    std::string name;
+    int line = 0; // of its 'track' header
+    std::vector<TrackKey> keys;
+};
+
+struct ChoreographyError {
+    int line = 0;
+    std::string message;
+};
+
+struct Choreography {
+    std::vector<TrackText> tracks;
+    std::vector<ChoreographyError> errors; // in line order; nothing may be written unless empty
+};
+
+Choreography parse_choreography(std::string_view text);
