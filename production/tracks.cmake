@@ -1,0 +1,16 @@
+# The production's fourteen tracks, compiled from the choreography text. They
+# are remade only when the text or the compiler changes.
+set(ZARMUN_TRACK_NAMES
+  planetX planetY planetZ planetRot Z A R M U N LightFront LightBack LightLeft LightRight)
+set(ZARMUN_TRACK_FILES "")
+foreach(track_name ${ZARMUN_TRACK_NAMES})
+  list(APPEND ZARMUN_TRACK_FILES ${PRODUCTION_DIR}/sync_${track_name}.track)
+endforeach()
+
+add_custom_command(
+  OUTPUT ${ZARMUN_TRACK_FILES}
+  COMMAND track-compiler ${CMAKE_CURRENT_SOURCE_DIR}/choreography.txt ${PRODUCTION_DIR}
+  DEPENDS track-compiler ${CMAKE_CURRENT_SOURCE_DIR}/choreography.txt
+  COMMENT "Compiling the choreography into track files"
+  VERBATIM)
+add_custom_target(zarmun-tracks ALL DEPENDS ${ZARMUN_TRACK_FILES})
