@@ -1,0 +1,10 @@
+# The planet: a UV sphere of radius 12, 128 segments around and 64 rings,
+# baked by our own tool (the same arguments always give the same bytes).
+set(planet_mesh_file ${PRODUCTION_DIR}/assets_export/jupiter_GLTF/MESH_0_jupiter_color_corrected.mesh)
+add_custom_command(
+  OUTPUT ${planet_mesh_file}
+  COMMAND mesh-baker sphere 12 128 64 ${planet_mesh_file}
+  DEPENDS mesh-baker
+  COMMENT "Baking the planet mesh"
+  VERBATIM)
+add_custom_target(zarmun_planet_mesh ALL DEPENDS ${planet_mesh_file})
