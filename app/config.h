@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// The site settings read from "config.toml" at start-up.
+struct Config {
+    int32_t width = 0;
+    int32_t height = 0;
+    bool fullscreen = false;
+    std::string url;
+    int32_t port = 0;
+};
+
+// Any problem with the configuration file. what() starts with one line
+// naming the file and what is wrong; the TOML library's own report, which
+// may span several lines, follows it.
+class ConfigError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads window.width, window.height, window.fullscreen, lights.url and
+// lights.port, in that order; all five are required. Integers keep their low
+// 32 bits. Throws ConfigError on a missing or unreadable file, bad TOML, a
+// missing table or key, or a value of the wrong type.
+Config read_config(const std::string& path);

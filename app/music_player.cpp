@@ -1,0 +1,169 @@
+#include "app/music_player.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "app/music_decoder.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int bytes_per_frame = music_output_channels * static_cast<int>(sizeof(int16_t));
+// About 23 ms per callback: small enough for a smooth clock.
+constexpr Uint16 device_buffer_frames = 1024;
+
+// Written by the audio thread in every callback, read by music_position.
+struct DeviceProgress {
+    uint64_t frames_handed = 0;        // music and the silence after it
+    uint64_t frames_before_last = 0;   // what had been handed before the last callback
+    Clock::time_point last_callback{};
+    bool started = false;
+};
+
+enum class ClockSource { none, device, steady };
+
+struct MusicPlayer {
+    ClockSource source = ClockSource::none;
+    SDL_AudioDeviceID device = 0;
+    std::vector<int16_t> samples;  // fixed while the device runs
+    Clock::time_point silent_start{};
+    double last_position = 0.0;
+    std::mutex progress_lock;
+    DeviceProgress progress;
+};
+
+MusicPlayer player;
+
+double seconds_since(Clock::time_point start, Clock::time_point now) {
+    return std::chrono::duration<double>(now - start).count();
+}
+
+double frames_to_seconds(uint64_t frames) {
+    return static_cast<double>(frames) / music_output_rate;
+}
+
+// The audio thread's callback: the next stretch of music, or silence once
+// the music is over, so the clock keeps running on the device.
+void fill_device_buffer(void*, Uint8* stream, int length) {
+    const Clock::time_point now = Clock::now();
+    const uint64_t frames = static_cast<uint64_t>(length / bytes_per_frame);
+    const uint64_t music_frames = player.samples.size() / music_output_channels;
+    std::lock_guard<std::mutex> guard(player.progress_lock);
+    const uint64_t first = player.progress.frames_handed;
+    const uint64_t copied = first < music_frames ? std::min(frames, music_frames - first) : 0;
+    std::memcpy(stream, player.samples.data() + first * music_output_channels,
+                static_cast<size_t>(copied) * bytes_per_frame);
+    std::memset(stream + copied * bytes_per_frame, 0, static_cast<size_t>(length) - copied * bytes_per_frame);
+    player.progress.frames_before_last = first;
+    player.progress.frames_handed = first + frames;
+    player.progress.last_callback = now;
+    player.progress.started = true;
+}
+
+bool is_avoided_driver(const char* name) {
+    // "disk" writes a file into the working directory; "dummy" is silent.
+    return std::strcmp(name, "disk") == 0 || std::strcmp(name, "dummy") == 0;
+}
+
+SDL_AudioDeviceID open_on_driver(const char* driver) {
+    if (SDL_AudioInit(driver) != 0) return 0;
+    SDL_AudioSpec wanted{};
+    wanted.freq = music_output_rate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = music_output_channels;
+    wanted.samples = device_buffer_frames;
+    wanted.callback = fill_device_buffer;
+    SDL_AudioSpec obtained{};
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (device == 0) SDL_AudioQuit();
+    return device;
+}
+
+// The named driver, or else the first driver that opens a real device.
+SDL_AudioDeviceID open_output(const char* audio_driver) {
+    if (audio_driver) {
+        if (std::strcmp(audio_driver, "disk") == 0) {
+            SDL_SetError("the \"disk\" audio driver is never used");
+            return 0;
+        }
+        return open_on_driver(audio_driver);
+    }
+    SDL_SetError("no audio driver is available");
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+        const char* driver = SDL_GetAudioDriver(i);
+        if (is_avoided_driver(driver)) continue;
+        if (const SDL_AudioDeviceID device = open_on_driver(driver)) return device;
+    }
+    return 0;
+}
+
+void play_silently() {
+    player.source = ClockSource::steady;
+    player.silent_start = Clock::now();
+}
+
+double device_position(Clock::time_point now) {
+    std::lock_guard<std::mutex> guard(player.progress_lock);
+    const DeviceProgress& progress = player.progress;
+    if (!progress.started) return 0.0;
+    const double estimate = frames_to_seconds(progress.frames_before_last) +
+                            seconds_since(progress.last_callback, now);
+    return std::min(estimate, frames_to_seconds(progress.frames_handed));
+}
+
+}  // namespace
+
+void start_music(const std::string& path, const char* audio_driver) {
+    stop_music();
+    std::string error;
+    if (!decode_music(path, &player.samples, &error)) {
+        std::printf("music: cannot play \"%s\": %s; running silently on a steady clock\n",
+                    path.c_str(), error.c_str());
+        std::fflush(stdout);
+        player.samples.clear();
+        play_silently();
+        return;
+    }
+    player.device = open_output(audio_driver);
+    if (player.device == 0) {
+        std::printf("music: no audio output device (%s); running silently on a steady clock\n",
+                    SDL_GetError());
+        std::fflush(stdout);
+        play_silently();
+        return;
+    }
+    player.source = ClockSource::device;
+    SDL_PauseAudioDevice(player.device, 0);
+}
+
+double music_position() {
+    const Clock::time_point now = Clock::now();
+    double position = 0.0;
+    if (player.source == ClockSource::device)
+        position = device_position(now);
+    else if (player.source == ClockSource::steady)
+        position = seconds_since(player.silent_start, now);
+    // Callbacks arriving early could pull the estimate back a little.
+    player.last_position = std::max(player.last_position, position);
+    return player.last_position;
+}
+
+void stop_music() {
+    if (player.device != 0) {
+        SDL_CloseAudioDevice(player.device);
+        SDL_AudioQuit();
+        player.device = 0;
+    }
+    player.source = ClockSource::none;
+    player.samples.clear();
+    player.last_position = 0.0;
+    std::lock_guard<std::mutex> guard(player.progress_lock);
+    player.progress = DeviceProgress{};
+}
