@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sync/music_clock.h"
+#include "sync/track_cache.h"
+#include "sync/track_writer.h"
+#include "tests/sync/temp_directory.h"
+
+namespace {
+
+double fake_seconds = 0.0;
+double fake_clock() { return fake_seconds; }
+
+// The cache is keyed by address and lives for the whole process, so every
+// test uses names of its own.
+class TrackValueTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        fake_seconds = 0.0;
+        set_music_clock(fake_clock);
+        set_track_device(create_track_device("sync"));
+    }
+    void TearDown() override
+    {
+        set_music_clock(nullptr);
+        set_track_device(nullptr);
+    }
+
+    TempWorkingDirectory directory;
+};
+
+} // namespace
+
+TEST_F(TrackValueTest, FirstLookupOfAnUnregisteredNameGivesZeroThenTheValue)
+{
+    static const char name[] = "unregistered";
+    ASSERT_TRUE(write_track_file("sync_unregistered.track", {{0, 6.0f, 0}}));
+    EXPECT_EQ(track_value(name), 0.0f);
+    EXPECT_EQ(track_value(name), 6.0f);
+}
+
+TEST_F(TrackValueTest, ReadsTheRowFromTheMusicClockAtTenRowsASecond)
+{
+    static const char name[] = "clocked";
+    ASSERT_TRUE(write_track_file("sync_clocked.track", {{100, 0.0f, 1}, {123, 0.0f, 1}, {124, 10.0f, 0}, {200, -1.0f, 0}}));
+    ASSERT_NE(register_track(name), nullptr);
+    struct Case {
+        double seconds;
+        float value;
+    } const cases[] = {
+        {12.34, 4.0f},  // row 123.4: the segment of row 123
+        {12.3, 0.0f},   {12.35, 5.0f}, {12.4, 10.0f}, {0.0, 0.0f},
+        {19.99, 10.0f}, {20.0, -1.0f}, {-5.0, 0.0f},  {1e12, -1.0f},
+    };
+    for (const Case& c : cases) {
+        fake_seconds = c.seconds;
+        EXPECT_NEAR(track_value(name), c.value, 1e-4) << c.seconds << " s";
+    }
+}
+
+TEST_F(TrackValueTest, CacheIsKeyedByTheNamesAddress)
+{
+    static const char name[] = "addressed";
+    static const char same_text[] = "addressed";
+    ASSERT_TRUE(write_track_file("sync_addressed.track", {{0, 2.0f, 0}}));
+    Track* track = register_track(name);
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track_value(name), 2.0f);
+    EXPECT_EQ(track_value(same_text), 0.0f); // another address: registered now
+    EXPECT_EQ(track_value(same_text), 2.0f);
+    EXPECT_EQ(register_track(same_text), track); // and it is the same track
+}
+
+TEST_F(TrackValueTest, RegisteringAgainReplacesTheCachedTrack)
+{
+    static const char name[] = "replaced";
+    ASSERT_TRUE(write_track_file("sync_replaced.track", {{0, 1.0f, 0}}));
+    register_track(name);
+    EXPECT_EQ(track_value(name), 1.0f);
+
+    std::filesystem::create_directory("other");
+    ASSERT_TRUE(write_track_file("other_replaced.track", {{0, 9.0f, 0}}));
+    set_track_device(create_track_device("other"));
+    register_track(name);
+    EXPECT_EQ(track_value(name), 9.0f);
+}
+
+TEST_F(TrackValueTest, TrackThatCouldNotBeMadeGivesZero)
+{
+    static const char name[] = "deviceless";
+    ASSERT_TRUE(write_track_file("sync_deviceless.track", {{0, 3.0f, 0}}));
+    set_track_device(nullptr);
+    EXPECT_EQ(register_track(name), nullptr);
+    EXPECT_EQ(track_value(name), 0.0f);
+    EXPECT_EQ(track_value(name), 0.0f);
+}
