@@ -28,9 +28,11 @@ layout(set = 1, binding = 1) uniform sampler2D framePicture;
 
 layout(location = 0) out vec4 outColour;
 
-const float FRAME_COVERAGE_LOW = 0.02;  // frame luminance where the frame starts
-const float FRAME_COVERAGE_HIGH = 0.10; // frame luminance where it is fully opaque
-const float SHADOW_STRENGTH = 12.0;     // how far the dark fringe darkens the scene
+// Linear luminance of the frame picture: below LOW it is the inner shadow,
+// from LOW to HIGH the frame fades in, above HIGH the frame is opaque.
+const float FRAME_COVERAGE_LOW = 0.03;
+const float FRAME_COVERAGE_HIGH = 0.08;
+const float SHADOW_DEPTH = 0.8; // darkening of the scene where the shadow is deepest
 
 vec3 srgb_decode(vec3 encoded) {
     return mix(encoded / 12.92, pow((encoded + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), encoded));
@@ -46,8 +48,8 @@ void main() {
     float luminance = dot(frame, vec3(0.2126, 0.7152, 0.0722));
     float coverage = smoothstep(FRAME_COVERAGE_LOW, FRAME_COVERAGE_HIGH, luminance);
     // Below the coverage range the frame picture's faint values are its
-    // inner shadow: a scene-darkening factor, 1 in the true black centre.
-    float shadow = clamp(1.0 - luminance * SHADOW_STRENGTH, 0.0, 1.0);
+    // inner shadow: no darkening in the true black centre.
+    float shadow = 1.0 - SHADOW_DEPTH * clamp(luminance / FRAME_COVERAGE_LOW, 0.0, 1.0);
     vec3 colour = mix(sceneColour * shadow, frame, coverage);
     // A little moving grain hides banding on large screens.
     float grain = hash(gl_FragCoord.xy + fract(scene.time * 7.0) * 113.0) - 0.5;

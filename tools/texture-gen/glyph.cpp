@@ -1,0 +1,77 @@
+#include "tools/texture-gen/colour.h"
+#include "tools/texture-gen/textures.h"
+
+#include <stb_truetype.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Share of the square the tallest capital fills; the widest (M) stays well
+// inside too, because neighbouring letter squares overlap on screen.
+constexpr float kCapHeightShare = 0.6f;
+constexpr float kMaxWidthShare = 0.76f;
+
+} // namespace
+
+Image paint_glyph(const std::string& font, char letter, int size) {
+    stbtt_fontinfo info;
+    const auto* data = reinterpret_cast<const unsigned char*>(font.data());
+    int offset = stbtt_GetFontOffsetForIndex(data, 0);
+    if (font.empty() || offset < 0 || !stbtt_InitFont(&info, data, offset)) return {};
+
+    // One scale for every letter, fixed by the capital H, so the title's
+    // letters share a cap height whatever the one being drawn.
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!stbtt_GetCodepointBox(&info, 'H', &x0, &y0, &x1, &y1) || y1 <= y0) return {};
+    float scale = kCapHeightShare * static_cast<float>(size) / static_cast<float>(y1 - y0);
+    if (!stbtt_GetCodepointBox(&info, letter, &x0, &y0, &x1, &y1) || x1 <= x0 || y1 <= y0) return {};
+    float width = static_cast<float>(x1 - x0) * scale;
+    if (width > kMaxWidthShare * static_cast<float>(size)) {
+        scale *= kMaxWidthShare * static_cast<float>(size) / width;
+        width = kMaxWidthShare * static_cast<float>(size);
+    }
+    float height = static_cast<float>(y1 - y0) * scale;
+
+    // Place the glyph's box in the middle of the square, to a sub-pixel: the
+    // rasteriser's shift takes the fractions, whole pixels go to the origin.
+    float left = 0.5f * (static_cast<float>(size) - width);
+    float top = 0.5f * (static_cast<float>(size) - height);
+    float pen_x = left - static_cast<float>(x0) * scale;
+    float pen_y = top + static_cast<float>(y1) * scale;
+    float shift_x = pen_x - std::floor(pen_x);
+    float shift_y = pen_y - std::floor(pen_y);
+    int bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
+    stbtt_GetCodepointBitmapBoxSubpixel(&info, letter, scale, scale, shift_x, shift_y, &bx0, &by0, &bx1, &by1);
+    int bitmap_width = bx1 - bx0;
+    int bitmap_height = by1 - by0;
+    std::vector<unsigned char> coverage(static_cast<size_t>(bitmap_width) * bitmap_height, 0);
+    stbtt_MakeCodepointBitmapSubpixel(&info, coverage.data(), bitmap_width, bitmap_height, bitmap_width, scale,
+                                      scale, shift_x, shift_y, letter);
+    int origin_x = bx0 + static_cast<int>(std::floor(pen_x));
+    int origin_y = by0 + static_cast<int>(std::floor(pen_y));
+
+    Image image = Image::blank(size, size);
+    for (int y = 0; y < size; ++y) {
+        // Pale, a touch warmer at the foot: colour fills the whole square so
+        // filtering at the glyph's edge never pulls in a dark fringe.
+        Colour colour = mix(Colour{1.0f, 0.99f, 0.96f}, Colour{0.96f, 0.9f, 0.8f}, static_cast<float>(y) / size);
+        for (int x = 0; x < size; ++x) {
+            int gx = x - origin_x;
+            int gy = y - origin_y;
+            uint8_t alpha = 0;
+            if (gx >= 0 && gy >= 0 && gx < bitmap_width && gy < bitmap_height)
+                alpha = coverage[static_cast<size_t>(gy) * bitmap_width + gx];
+            image.set(x, y, to_byte(colour.r), to_byte(colour.g), to_byte(colour.b), alpha);
+        }
+    }
+    return image;
+}
+
+Image paint_black() {
+    Image image = Image::blank(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) image.set(x, y, 0, 0, 0, 255);
+    return image;
+}

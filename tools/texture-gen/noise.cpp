@@ -1,0 +1,54 @@
+#include "tools/texture-gen/noise.h"
+
+#include <cmath>
+
+uint32_t hash32(uint32_t a, uint32_t b, uint32_t seed) {
+    uint32_t h = seed * 0x9E3779B9u ^ a * 0x85EBCA6Bu ^ b * 0xC2B2AE35u;
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    h *= 0x846CA68Bu;
+    h ^= h >> 16;
+    return h;
+}
+
+namespace {
+
+float lattice(int ix, int iy, int period_x, uint32_t seed) {
+    int wrapped = ((ix % period_x) + period_x) % period_x;
+    return static_cast<float>(hash32(static_cast<uint32_t>(wrapped), static_cast<uint32_t>(iy), seed) >> 8) /
+           16777215.0f;
+}
+
+float fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
+
+} // namespace
+
+float value_noise(float x, float y, int period_x, uint32_t seed) {
+    float fx = std::floor(x);
+    float fy = std::floor(y);
+    int ix = static_cast<int>(fx);
+    int iy = static_cast<int>(fy);
+    float tx = fade(x - fx);
+    float ty = fade(y - fy);
+    float top = lattice(ix, iy, period_x, seed) +
+                (lattice(ix + 1, iy, period_x, seed) - lattice(ix, iy, period_x, seed)) * tx;
+    float bottom = lattice(ix, iy + 1, period_x, seed) +
+                   (lattice(ix + 1, iy + 1, period_x, seed) - lattice(ix, iy + 1, period_x, seed)) * tx;
+    return top + (bottom - top) * ty;
+}
+
+float fractal_noise(float x, float y, int period_x, int octaves, uint32_t seed) {
+    float sum = 0.0f;
+    float amplitude = 1.0f;
+    float total = 0.0f;
+    for (int octave = 0; octave < octaves; ++octave) {
+        sum += amplitude * value_noise(x, y, period_x, seed + static_cast<uint32_t>(octave) * 101u);
+        total += amplitude;
+        x *= 2.0f;
+        y *= 2.0f;
+        period_x *= 2;
+        amplitude *= 0.5f;
+    }
+    return (sum / total) * 2.0f - 1.0f;
+}
