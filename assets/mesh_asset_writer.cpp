@@ -54,7 +54,8 @@ bool make_mesh_asset(const std::vector<MeshVertex>& vertices, const std::vector<
                                " bytes is too large for one LZ4 block");
     }
     const int raw_size = static_cast<int>(vertex_bytes + index_bytes);
-    std::vector<char> raw(raw_size);
+    // Never empty: LZ4's encoder dereferences its source even for no bytes.
+    std::vector<char> raw(std::max(raw_size, 1));
     if (vertex_bytes > 0) {
         std::memcpy(raw.data(), vertices.data(), vertex_bytes);
     }
@@ -64,7 +65,7 @@ bool make_mesh_asset(const std::vector<MeshVertex>& vertices, const std::vector<
     std::vector<uint8_t> blob(LZ4_compressBound(raw_size));
     const int compressed = LZ4_compress_HC(raw.data(), reinterpret_cast<char*>(blob.data()), raw_size,
                                            static_cast<int>(blob.size()), LZ4HC_CLEVEL_MAX);
-    if (compressed <= 0 && raw_size > 0) {
+    if (compressed <= 0) {
         return fail(error, "LZ4 compression failed");
     }
     blob.resize(compressed);
