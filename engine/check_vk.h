@@ -9,3 +9,8 @@ void check_vk(VkResult result);
 // found, a null handle): one line naming what failed and why, then the same
 // abnormal end as check_vk.
 [[noreturn]] void fail_vk(const char* what);
+
+// For Vulkan calls whose failure the engine cannot go on from but which have
+// no uniform treatment of their own: on any result but VK_SUCCESS, fail_vk
+// with "<what>: Vulkan error <code>".
+void require_vk(VkResult result, const char* what);

@@ -1,5 +1,6 @@
 #pragma once
 #include <vulkan/vulkan.h>
+#include <cstdint>
 
 // Our small GPU memory layer: one dedicated memory block per buffer or image.
 // The production has a few dozen resources, far below any device's
@@ -31,8 +32,10 @@ struct AllocatedImage {
     GpuAllocation allocation = nullptr;
 };
 
+// objectNames: the instance has VK_EXT_debug_utils enabled, so allocation
+// names can be given to the memory objects; otherwise names are ignored.
 VkResult create_gpu_allocator(VkInstance instance, VkPhysicalDevice physicalDevice, VkDevice device,
-                              GpuAllocator* outAllocator);
+                              GpuAllocator* outAllocator, bool objectNames = false);
 void destroy_gpu_allocator(GpuAllocator allocator);
 
 VkResult gpu_create_buffer(GpuAllocator allocator, const VkBufferCreateInfo& bufferInfo,
@@ -47,3 +50,8 @@ void gpu_unmap(GpuAllocator allocator, GpuAllocation allocation);
 
 // Names the allocation's memory (debug-utils object name where available).
 void gpu_set_allocation_name(GpuAllocator allocator, GpuAllocation allocation, const char* name);
+
+// The memory type a request gets: the first allowed type with every required
+// property, preferring one that also has the preferred ones; -1 when none fits.
+int32_t choose_memory_type(const VkPhysicalDeviceMemoryProperties& properties, uint32_t allowedTypeBits,
+                           VkMemoryPropertyFlags required, VkMemoryPropertyFlags preferred);

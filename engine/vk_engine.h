@@ -106,9 +106,12 @@ public:
     double productionTime = -1.0;
     double musicStartTime = 0.0;
 
-    // lifecycle (engine/engine.cpp)
+    // lifecycle (engine/engine_init.cpp, engine/engine_cleanup.cpp)
     void init(int32_t width, int32_t height, bool fullscreen, const std::string& title);
     void cleanup();
+
+    // init's window steps (engine/window.cpp): false when Vulkan is not supported
+    bool open_window(int32_t width, int32_t height, bool fullscreen, const std::string& title);
 
     // bring-up (engine/bringup.cpp)
     void init_gpu();

@@ -1,0 +1,75 @@
+#include "engine/vk_engine.h"
+
+#include "engine/check_vk.h"
+#include "engine/destruction_observer.h"
+#include "engine/vk_bringup.h"
+#include "engine/vk_structs.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <cinttypes>
+#include <cstdio>
+
+void VkEngine::init_gpu()
+{
+    uint32_t windowExtensionCount = 0;
+    const char** windowExtensions = glfwGetRequiredInstanceExtensions(&windowExtensionCount);
+    if (windowExtensions == nullptr) {
+        fail_vk("Could not create the Vulkan instance: the window system offers no Vulkan surface support");
+    }
+    InstanceSettings settings;
+    settings.applicationName = "Vurno Vulkan Application";
+    settings.apiVersion = VK_API_VERSION_1_1;
+    settings.requestValidation = true;
+    settings.debugMessenger = true;
+    settings.requiredExtensions.assign(windowExtensions, windowExtensions + windowExtensionCount);
+    const BuiltInstance builtInstance = build_instance(settings);
+    instance = builtInstance.instance;
+    debugMessenger = builtInstance.debugMessenger;
+
+    require_vk(glfwCreateWindowSurface(instance, window, nullptr, &surface), "Could not create the window surface");
+
+    const SelectedDevice selected = select_physical_device(instance, surface, VK_API_VERSION_1_1);
+    physicalDevice = selected.physicalDevice;
+    const BuiltDevice builtDevice = build_device(physicalDevice, surface);
+    device = builtDevice.device;
+    deviceProperties = selected.properties;
+
+    std::printf("The GPU has a minimum buffer alignment of %" PRIu64 "\n",
+                static_cast<uint64_t>(deviceProperties.limits.minUniformBufferOffsetAlignment));
+    std::fflush(stdout);
+
+    graphicsQueue = builtDevice.graphicsQueue;
+    graphicsQueueFamily = builtDevice.graphicsQueueFamily;
+
+    require_vk(create_gpu_allocator(instance, physicalDevice, device, &allocator, builtInstance.debugUtils),
+               "Could not create the GPU memory allocator");
+}
+
+void VkEngine::init_swapchain()
+{
+    const BuiltSwapchain built =
+        build_swapchain(physicalDevice, device, surface, windowExtent, VK_PRESENT_MODE_IMMEDIATE_KHR);
+    swapchain = built.swapchain;
+    swapchainImages = built.images;
+    swapchainImageViews = built.views;
+    swapchainFormat = built.format;
+    cleanupQueue.push([device = device, swapchain = swapchain] {
+        destroy_reported("swapchain", vkDestroySwapchainKHR, device, swapchain);
+    });
+
+    depthFormat = VK_FORMAT_D32_SFLOAT;
+    const VkImageCreateInfo imageInfo =
+        image_2d_info(depthFormat, windowExtent, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
+    const AllocationRequest request{MemoryUsage::gpu_only, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT};
+    require_vk(gpu_create_image(allocator, imageInfo, request, &depthImage), "Could not create the depth image");
+
+    const VkImageViewCreateInfo viewInfo = image_view_2d_info(depthImage.image, depthFormat, VK_IMAGE_ASPECT_DEPTH_BIT);
+    check_vk(vkCreateImageView(device, &viewInfo, nullptr, &depthImageView));
+
+    cleanupQueue.push([device = device, allocator = allocator, view = depthImageView, image = depthImage] {
+        destroy_reported("image view", vkDestroyImageView, device, view);
+        gpu_destroy_image(allocator, image);
+    });
+}

@@ -1,0 +1,35 @@
+#include "engine/vk_engine.h"
+
+#include "sync/track_cache.h"
+#include "sync/track_names.h"
+#include "sync/track_store.h"
+
+void VkEngine::init(int32_t width, int32_t height, bool fullscreen, const std::string& title)
+{
+    if (!open_window(width, height, fullscreen, title)) {
+        return; // no Vulkan: the entry point says so
+    }
+
+    // Later steps use what earlier ones made: keep this order.
+    init_gpu();
+    init_swapchain();
+    init_commands();
+    init_default_renderpass();
+    init_framebuffers();
+    init_sync_structures();
+    init_descriptors();
+    init_meshPipeline();
+    init_postProcessPipeline();
+    load_textures();
+    create_meshes();
+    init_scene();
+    init_postProcessScene();
+
+    // Every track file is read here, so all track data is in memory before the first frame.
+    set_track_device(create_track_device("sync"));
+    for (const char* name : track_names::production_tracks) {
+        register_track(name);
+    }
+
+    initialized = true;
+}

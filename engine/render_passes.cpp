@@ -1,0 +1,183 @@
+#include "engine/vk_engine.h"
+
+#include "engine/check_vk.h"
+#include "engine/destruction_observer.h"
+#include "engine/vk_structs.h"
+
+namespace {
+
+VkAttachmentDescription attachment(VkFormat format, VkAttachmentStoreOp store, VkAttachmentLoadOp stencilLoad,
+                                   VkImageLayout finalLayout)
+{
+    VkAttachmentDescription description{};
+    description.format = format;
+    description.samples = VK_SAMPLE_COUNT_1_BIT;
+    description.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    description.storeOp = store;
+    description.stencilLoadOp = stencilLoad;
+    description.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+    description.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    description.finalLayout = finalLayout;
+    return description;
+}
+
+struct RenderPassDescription {
+    VkAttachmentDescription attachments[2]{};
+    VkAttachmentReference colorReference{};
+    VkAttachmentReference depthReference{1, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL};
+    VkSubpassDependency dependencies[2]{};
+};
+
+// One graphics subpass: colour attachment 0 and depth attachment 1.
+VkRenderPass create_render_pass(VkDevice device, const RenderPassDescription& description)
+{
+    VkSubpassDescription subpass{};
+    subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
+    subpass.colorAttachmentCount = 1;
+    subpass.pColorAttachments = &description.colorReference;
+    subpass.pDepthStencilAttachment = &description.depthReference;
+
+    VkRenderPassCreateInfo info{};
+
+    info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO;
+    info.attachmentCount = 2;
+    info.pAttachments = description.attachments;
+    info.subpassCount = 1;
+    info.pSubpasses = &subpass;
+    info.dependencyCount = 2;
+    info.pDependencies = description.dependencies;
+    VkRenderPass renderPass = VK_NULL_HANDLE;
+    check_vk(vkCreateRenderPass(device, &info, nullptr, &renderPass));
+    return renderPass;
+}
+
+VkFramebuffer create_framebuffer(VkDevice device, VkRenderPass renderPass, VkImageView color, VkImageView depth,
+                                 VkExtent2D extent)
+{
+    const VkImageView attachments[] = {color, depth};
+    VkFramebufferCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
+    info.renderPass = renderPass;
+    info.attachmentCount = 2;
+    info.pAttachments = attachments;
+    info.width = extent.width;
+    info.height = extent.height;
+    info.layers = 1;
+    VkFramebuffer framebuffer = VK_NULL_HANDLE;
+    check_vk(vkCreateFramebuffer(device, &info, nullptr, &framebuffer));
+    return framebuffer;
+}
+
+OffscreenAttachment create_offscreen_image(GpuAllocator allocator, VkFormat format, VkExtent2D extent,
+                                           VkImageUsageFlags usage, const char* what)
+{
+    const VkImageCreateInfo imageInfo = image_2d_info(format, extent, usage);
+    const AllocationRequest request{MemoryUsage::gpu_only, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT};
+    AllocatedImage image;
+    require_vk(gpu_create_image(allocator, imageInfo, request, &image), what);
+    return OffscreenAttachment{image.image, image.allocation};
+}
+
+void create_attachment_view(VkDevice device, OffscreenAttachment& attachment, VkFormat format,
+                            VkImageAspectFlags aspect)
+{
+    const VkImageViewCreateInfo viewInfo = image_view_2d_info(attachment.image, format, aspect);
+    check_vk(vkCreateImageView(device, &viewInfo, nullptr, &attachment.view));
+}
+
+} // namespace
+
+void VkEngine::init_default_renderpass()
+{
+    RenderPassDescription description;
+    description.attachments[0] = attachment(swapchainFormat, VK_ATTACHMENT_STORE_OP_STORE,
+                                            VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
+    description.attachments[1] = attachment(depthFormat, VK_ATTACHMENT_STORE_OP_STORE, VK_ATTACHMENT_LOAD_OP_CLEAR,
+                                            VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
+    description.colorReference = {0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
+    constexpr VkPipelineStageFlags depthStages =
+        VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
+    description.dependencies[0] = {VK_SUBPASS_EXTERNAL,
+                                   0,
+                                   VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                                   VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                                   0,
+                                   VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
+                                   0};
+    description.dependencies[1] = {
+        VK_SUBPASS_EXTERNAL, 0, depthStages, depthStages, 0, VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, 0};
+    renderPass = create_render_pass(device, description);
+
+    generateOfflineRenderPass();
+
+    cleanupQueue.push([device = device, renderPass = renderPass] {
+        destroy_reported("render pass", vkDestroyRenderPass, device, renderPass);
+    });
+}
+
+void VkEngine::generateOfflineRenderPass()
+{
+    constexpr VkFormat colorFormat = VK_FORMAT_R8G8B8A8_UNORM;
+    OffscreenPass& pass = offscreenPasses.emplace_back();
+    pass.width = static_cast<int32_t>(windowExtent.width);
+    pass.height = static_cast<int32_t>(windowExtent.height);
+
+    pass.color = create_offscreen_image(allocator, colorFormat, windowExtent,
+                                        VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+                                        "Could not create the offscreen colour image");
+    gpu_set_allocation_name(allocator, pass.color.allocation, "offscreenPass.color.image");
+    create_attachment_view(device, pass.color, colorFormat, VK_IMAGE_ASPECT_COLOR_BIT);
+    pass.depth = create_offscreen_image(allocator, depthFormat, windowExtent,
+                                        VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT,
+                                        "Could not create the offscreen depth image");
+    create_attachment_view(device, pass.depth, depthFormat, VK_IMAGE_ASPECT_DEPTH_BIT);
+
+    // The colour image stays in GENERAL: drawn here, then sampled by the
+    // post-process pass without a layout transition.
+    RenderPassDescription description;
+    description.attachments[0] = attachment(colorFormat, VK_ATTACHMENT_STORE_OP_STORE,
+                                            VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_IMAGE_LAYOUT_GENERAL);
+    description.attachments[1] = attachment(depthFormat, VK_ATTACHMENT_STORE_OP_DONT_CARE,
+                                            VK_ATTACHMENT_LOAD_OP_DONT_CARE,
+                                            VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
+    description.colorReference = {0, VK_IMAGE_LAYOUT_GENERAL};
+    // Write only after the previous frame's post-process reads; make the
+    // writes visible to this frame's post-process reads.
+    description.dependencies[0] = {VK_SUBPASS_EXTERNAL,
+                                   0,
+                                   VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+                                   VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                                   VK_ACCESS_SHADER_READ_BIT,
+                                   VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
+                                   VK_DEPENDENCY_BY_REGION_BIT};
+    description.dependencies[1] = {0,
+                                   VK_SUBPASS_EXTERNAL,
+                                   VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                                   VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+                                   VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
+                                   VK_ACCESS_SHADER_READ_BIT,
+                                   VK_DEPENDENCY_BY_REGION_BIT};
+    pass.renderPass = create_render_pass(device, description);
+    pass.framebuffer = create_framebuffer(device, pass.renderPass, pass.color.view, pass.depth.view, windowExtent);
+
+    cleanupQueue.push([device = device, allocator = allocator, pass = pass] {
+        destroy_reported("image view", vkDestroyImageView, device, pass.color.view);
+        destroy_reported("image view", vkDestroyImageView, device, pass.depth.view);
+        gpu_destroy_image(allocator, AllocatedImage{pass.color.image, pass.color.allocation});
+        gpu_destroy_image(allocator, AllocatedImage{pass.depth.image, pass.depth.allocation});
+        destroy_reported("render pass", vkDestroyRenderPass, device, pass.renderPass);
+        destroy_reported("framebuffer", vkDestroyFramebuffer, device, pass.framebuffer);
+    });
+}
+
+void VkEngine::init_framebuffers()
+{
+    framebuffers.assign(swapchainImages.size(), VK_NULL_HANDLE);
+    for (size_t i = 0; i < swapchainImages.size(); ++i) {
+        framebuffers[i] = create_framebuffer(device, renderPass, swapchainImageViews[i], depthImageView, windowExtent);
+        cleanupQueue.push([device = device, framebuffer = framebuffers[i], view = swapchainImageViews[i]] {
+            destroy_reported("framebuffer", vkDestroyFramebuffer, device, framebuffer);
+            destroy_reported("image view", vkDestroyImageView, device, view);
+        });
+    }
+}

@@ -1,0 +1,55 @@
+#include "engine/vk_engine.h"
+
+#include "engine/shader_stage.h"
+
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+void print_line(const std::string& line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+bool VkEngine::load_shader_file(const char* path)
+{
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file.is_open()) {
+        return false;
+    }
+    const std::streamoff end = file.tellg();
+    if (end < 0) { // not a readable file (a directory, for one)
+        return false;
+    }
+    const auto fileSize = static_cast<size_t>(end);
+    // SPIR-V is a sequence of 32-bit words; a trailing part-word is not read.
+    std::vector<uint32_t> words(fileSize / sizeof(uint32_t), 0);
+    file.seekg(0);
+    file.read(reinterpret_cast<char*>(words.data()), static_cast<std::streamsize>(words.size() * sizeof(uint32_t)));
+    const bool readWhole = static_cast<bool>(file);
+    file.close();
+
+    VkShaderModule module = VK_NULL_HANDLE;
+    // Empty code is invalid for the driver: a file shorter than one word fails
+    // like any module the driver refuses, as does one that cannot be read.
+    bool created = false;
+    if (!words.empty() && readWhole) {
+        VkShaderModuleCreateInfo info{};
+        info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
+        info.codeSize = words.size() * sizeof(uint32_t);
+        info.pCode = words.data();
+        created = vkCreateShaderModule(device, &info, nullptr, &module) == VK_SUCCESS;
+    }
+    if (!created) {
+        print_line(std::string("Error when building the ") + path + " shader module");
+        return false;
+    }
+    print_line(std::string(path) + " shader successfully loaded");
+    loadedShaders.push_back(LoadedShader{shader_stage_for_path(path), path, module});
+    return true;
+}

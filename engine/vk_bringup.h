@@ -1,0 +1,68 @@
+#pragma once
+#include <vulkan/vulkan.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// Our own small layer that takes Vulkan from nothing to a device and a
+// swapchain. Each build step either returns what it made or ends the process
+// with one line naming what failed and why (fail_vk / require_vk): callers
+// never receive a null handle.
+
+struct InstanceSettings {
+    const char* applicationName = "";
+    uint32_t apiVersion = VK_API_VERSION_1_1;
+    bool requestValidation = false; // enabled when installed, skipped when not
+    bool debugMessenger = false;    // warnings and errors printed on standard output
+    std::vector<const char*> requiredExtensions;
+};
+
+struct BuiltInstance {
+    VkInstance instance = VK_NULL_HANDLE;
+    VkDebugUtilsMessengerEXT debugMessenger = VK_NULL_HANDLE;
+    bool debugUtils = false; // VK_EXT_debug_utils enabled: objects may be named
+};
+
+struct SelectedDevice {
+    VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;
+    VkPhysicalDeviceProperties properties{};
+};
+
+struct BuiltDevice {
+    VkDevice device = VK_NULL_HANDLE;
+    VkQueue graphicsQueue = VK_NULL_HANDLE;
+    uint32_t graphicsQueueFamily = 0;
+};
+
+struct BuiltSwapchain {
+    VkSwapchainKHR swapchain = VK_NULL_HANDLE;
+    VkFormat format = VK_FORMAT_UNDEFINED;
+    VkExtent2D extent{};
+    std::vector<VkImage> images;
+    std::vector<VkImageView> views; // one per image, same order
+};
+
+BuiltInstance build_instance(const InstanceSettings& settings);
+
+// A device with at least minimumApiVersion, a graphics queue family, a family
+// that presents to the surface and the swapchain extension; discrete GPUs
+// first, then integrated, then the rest.
+SelectedDevice select_physical_device(VkInstance instance, VkSurfaceKHR surface, uint32_t minimumApiVersion);
+
+// One queue of the lowest-numbered graphics family, which must also present.
+BuiltDevice build_device(VkPhysicalDevice physicalDevice, VkSurfaceKHR surface);
+
+BuiltSwapchain build_swapchain(VkPhysicalDevice physicalDevice, VkDevice device, VkSurfaceKHR surface,
+                               VkExtent2D desiredExtent, VkPresentModeKHR desiredPresentMode);
+
+// Looked up when called; nothing happens when the loader has no such function.
+void destroy_debug_messenger(VkInstance instance, VkDebugUtilsMessengerEXT messenger);
+
+// The choices the builders make, kept free of any device so they can be checked on their own.
+VkSurfaceFormatKHR choose_surface_format(const std::vector<VkSurfaceFormatKHR>& offered);
+VkPresentModeKHR choose_present_mode(const std::vector<VkPresentModeKHR>& offered, VkPresentModeKHR desired);
+VkExtent2D choose_swapchain_extent(VkExtent2D desired, const VkSurfaceCapabilitiesKHR& capabilities);
+uint32_t choose_image_count(const VkSurfaceCapabilitiesKHR& capabilities);
+int device_type_rank(VkPhysicalDeviceType type); // lower is preferred
+std::optional<uint32_t> lowest_graphics_family(const std::vector<VkQueueFamilyProperties>& families);

@@ -1,0 +1,10 @@
+#pragma once
+#include <vulkan/vulkan.h>
+
+// Descriptions shared by every place that makes a plain 2D image or view.
+
+// One mip level, one layer, one sample, optimal tiling, exclusive, undefined layout.
+VkImageCreateInfo image_2d_info(VkFormat format, VkExtent2D extent, VkImageUsageFlags usage);
+
+// A 2D view of the whole of a one-level, one-layer image, identity mapping.
+VkImageViewCreateInfo image_view_2d_info(VkImage image, VkFormat format, VkImageAspectFlags aspect);

@@ -1,0 +1,35 @@
+#include "engine/vk_engine.h"
+
+#include "engine/startup_failure.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <string>
+
+bool VkEngine::open_window(int32_t width, int32_t height, bool fullscreen, const std::string& title)
+{
+    glfwInit(); // a failed start makes the support test below false
+    if (!glfwVulkanSupported()) {
+        return false;
+    }
+    windowTitle = title;
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
+    if (width <= 0 || height <= 0) {
+        fail_startup("Cannot open a window of " + std::to_string(width) + " x " + std::to_string(height) +
+                     " pixels: width and height must be positive");
+    }
+    windowExtent = {static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+    GLFWmonitor* monitor = fullscreen ? glfwGetPrimaryMonitor() : nullptr;
+    window = glfwCreateWindow(width, height, title.c_str(), monitor, nullptr);
+    if (window == nullptr) {
+        const char* reason = nullptr;
+        glfwGetError(&reason);
+        fail_startup("Could not open the " + std::to_string(width) + " x " + std::to_string(height) +
+                     " window: " + (reason != nullptr ? reason : "unknown reason"));
+    }
+    if (fullscreen) {
+        glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
+    }
+    return true;
+}
