@@ -1,0 +1,147 @@
+#include "engine/check_vk.h"
+#include "engine/pipeline_builder.h"
+#include "engine/startup_failure.h"
+#include "engine/vk_engine.h"
+
+#include <string>
+
+namespace {
+
+constexpr const char* mesh_vertex_shader = "shaders/flowmap.vert.spv";
+constexpr const char* mesh_fragment_shader = "shaders/flowmap.frag.spv";
+constexpr const char* post_vertex_shader = "shaders/textured.vert.spv";
+constexpr const char* post_fragment_shader = "shaders/textured.frag.spv";
+
+// Every material drawn by the mesh pipeline: the planet, then the title letters.
+constexpr const char* mesh_materials[] = {"flowmap", "fontZ", "fontA", "fontR", "fontM", "fontU", "fontN"};
+
+// Both pipelines share one layout shape: set 0 (camera, scene), set 1 (two
+// textures) and the push-constant block in both stages.
+VkPipelineLayout create_production_layout(VkDevice device, VkDescriptorSetLayout globalSetLayout,
+                                          VkDescriptorSetLayout textureSetLayout)
+{
+    const VkDescriptorSetLayout setLayouts[] = {globalSetLayout, textureSetLayout};
+    VkPushConstantRange pushRange{};
+    pushRange.stageFlags = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
+    pushRange.offset = 0;
+    pushRange.size = sizeof(PushConstants);
+
+    VkPipelineLayoutCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+    info.setLayoutCount = 2;
+    info.pSetLayouts = setLayouts;
+    info.pushConstantRangeCount = 1;
+    info.pPushConstantRanges = &pushRange;
+
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    check_vk(vkCreatePipelineLayout(device, &info, nullptr, &layout));
+    return layout;
+}
+
+bool was_loaded(const std::vector<LoadedShader>& loaded, const char* path)
+{
+    for (const LoadedShader& shader : loaded) {
+        if (shader.path == path) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A pipeline without one of its stages, or no pipeline at all, would only
+// fail later at the first draw; stop start-up now and say which file is at fault.
+void require_shaders_loaded(const std::vector<LoadedShader>& loaded, const char* vertexPath, const char* fragmentPath)
+{
+    for (const char* path : {vertexPath, fragmentPath}) {
+        if (!was_loaded(loaded, path)) {
+            fail_startup(std::string("Cannot start: shader file \"") + path +
+                         "\" is missing or is not valid SPIR-V");
+        }
+    }
+}
+
+// Turns the shaders just loaded into one pipeline for subpass 0 of renderPass,
+// then frees their modules, which the pipeline no longer needs.
+VkPipeline build_from_loaded_shaders(VkEngine& engine, VkPipelineLayout layout, VkRenderPass renderPass,
+                                            const char* vertexPath, const char* fragmentPath)
+{
+    require_shaders_loaded(engine.loadedShaders, vertexPath, fragmentPath);
+
+    const VertexLayout vertexLayout = MeshVertex::vertex_layout();
+    GraphicsPipelineBuilder builder;
+    apply_standard_pipeline_state(builder, engine.windowExtent, vertexLayout);
+    builder.shaderStages.clear();
+    for (const LoadedShader& shader : engine.loadedShaders) {
+        VkPipelineShaderStageCreateInfo stage{};
+        stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+        stage.stage = shader.stage;
+        stage.module = shader.module;
+        stage.pName = "main";
+        builder.shaderStages.push_back(stage);
+    }
+    builder.pipelineLayout = layout;
+    const VkPipeline pipeline = builder.build(engine.device, renderPass);
+
+    for (const LoadedShader& shader : engine.loadedShaders) {
+        vkDestroyShaderModule(engine.device, shader.module, nullptr);
+    }
+    if (pipeline == VK_NULL_HANDLE) {
+        fail_startup(std::string("Cannot start: the pipeline of \"") + vertexPath + "\" and \"" + fragmentPath +
+                     "\" could not be created");
+    }
+    return pipeline;
+}
+
+void load_shader_pair(VkEngine& engine, const char* vertexPath, const char* fragmentPath)
+{
+    engine.loadedShaders.clear();
+    engine.load_shader_file(vertexPath);
+    engine.load_shader_file(fragmentPath);
+}
+
+void queue_pipeline_destruction(VkEngine& engine, VkPipeline pipeline, VkPipelineLayout layout)
+{
+    const VkDevice device = engine.device;
+    engine.cleanupQueue.push([device, pipeline, layout]() {
+        vkDestroyPipeline(device, pipeline, nullptr);
+        vkDestroyPipelineLayout(device, layout, nullptr);
+    });
+}
+
+} // namespace
+
+void VkEngine::init_meshPipeline()
+{
+    // The layout comes before the shaders here (the post-process pipeline
+    // loads first), which fixes the order of the shader lines on the console.
+    const VkPipelineLayout layout = create_production_layout(device, globalSetLayout, textureSetLayout);
+    load_shader_pair(*this, mesh_vertex_shader, mesh_fragment_shader);
+    const VkPipeline pipeline = build_from_loaded_shaders(*this, layout, offscreenPasses.back().renderPass,
+                                                          mesh_vertex_shader, mesh_fragment_shader);
+    for (const char* name : mesh_materials) {
+        register_material(pipeline, layout, name);
+    }
+    queue_pipeline_destruction(*this, pipeline, layout);
+}
+
+void VkEngine::init_postProcessPipeline()
+{
+    load_shader_pair(*this, post_vertex_shader, post_fragment_shader);
+    const VkPipelineLayout layout = create_production_layout(device, globalSetLayout, textureSetLayout);
+    const VkPipeline pipeline =
+        build_from_loaded_shaders(*this, layout, renderPass, post_vertex_shader, post_fragment_shader);
+    register_material(pipeline, layout, "postprocess");
+    queue_pipeline_destruction(*this, pipeline, layout);
+}
+
+Material* VkEngine::register_material(VkPipeline pipeline, VkPipelineLayout layout, const std::string& name)
+{
+    const auto entry = materials.insert_or_assign(name, Material{VK_NULL_HANDLE, pipeline, layout}).first;
+    return &entry->second;
+}
+
+Material* VkEngine::find_material(const std::string& name)
+{
+    const auto entry = materials.find(name);
+    return entry == materials.end() ? nullptr : &entry->second;
+}

@@ -1,0 +1,207 @@
+#include "engine/check_vk.h"
+#include "engine/vk_engine.h"
+#include "sync/music_clock.h"
+#include "sync/track_names.h"
+#include "sync/track_cache.h"
+
+#include <GLFW/glfw3.h>
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr uint64_t frame_timeout_ns = 1'000'000'000;
+constexpr size_t title_buffer_size = 128;
+constexpr float vertical_field_of_view = 0.5235988f; // 30 degrees
+constexpr float near_plane = 0.1f;
+constexpr float far_plane = 200.0f;
+constexpr float letter_lift_factor = -0.5f;
+const glm::vec3 planet_axis{1.0f, 1.0f, 1.0f};
+
+// Camera at (0, 0, 1) looking down -z; image y points down, hence the flip.
+CameraUniformData production_camera(VkExtent2D extent)
+{
+    const float aspect = static_cast<float>(extent.width) / static_cast<float>(extent.height);
+    CameraUniformData camera{};
+    camera.view = glm::translate(glm::mat4{1.0f}, glm::vec3{0.0f, 0.0f, -1.0f});
+    camera.projection = glm::perspectiveRH_NO(vertical_field_of_view, aspect, near_plane, far_plane);
+    camera.projection[1][1] *= -1.0f;
+    camera.viewProjection = camera.projection * camera.view;
+    return camera;
+}
+
+void copy_to_allocation(GpuAllocator allocator, GpuAllocation allocation, uint64_t offset, const void* data,
+                        size_t size)
+{
+    void* mapped = nullptr;
+    gpu_map(allocator, allocation, &mapped);
+    std::memcpy(static_cast<char*>(mapped) + offset, data, size);
+    gpu_unmap(allocator, allocation);
+}
+
+} // namespace
+
+void VkEngine::draw()
+{
+    if (productionTime < 0.0) {
+        musicStartTime = music_position_seconds();
+    }
+    productionTime = music_position_seconds() - musicStartTime;
+
+    char title[title_buffer_size];
+    std::snprintf(title, sizeof title, "%s - %fs", windowTitle.c_str(), productionTime);
+    glfwSetWindowTitle(window, title);
+
+    FrameResources& frame = frames[frameCount & 1];
+    check_vk(vkWaitForFences(device, 1, &frame.renderFence, VK_TRUE, frame_timeout_ns));
+    check_vk(vkResetFences(device, 1, &frame.renderFence));
+
+    uint32_t imageIndex = 0;
+    check_vk(vkAcquireNextImageKHR(device, swapchain, frame_timeout_ns, frame.acquireSemaphore, VK_NULL_HANDLE,
+                                   &imageIndex));
+    check_vk(vkResetCommandBuffer(frame.commandBuffer, 0));
+    record_frame(imageIndex);
+
+    const VkPipelineStageFlags waitStage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+    VkSubmitInfo submit{};
+    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    submit.waitSemaphoreCount = 1;
+    submit.pWaitSemaphores = &frame.acquireSemaphore;
+    submit.pWaitDstStageMask = &waitStage;
+    submit.commandBufferCount = 1;
+    submit.pCommandBuffers = &frame.commandBuffer;
+    submit.signalSemaphoreCount = 1;
+    submit.pSignalSemaphores = &frame.renderSemaphore;
+    check_vk(vkQueueSubmit(graphicsQueue, 1, &submit, frame.renderFence));
+
+    VkPresentInfoKHR present{};
+    present.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
+    present.waitSemaphoreCount = 1;
+    present.pWaitSemaphores = &frame.renderSemaphore;
+    present.swapchainCount = 1;
+    present.pSwapchains = &swapchain;
+    present.pImageIndices = &imageIndex;
+    check_vk(vkQueuePresentKHR(graphicsQueue, &present));
+
+    frameCount += 1;
+}
+
+void VkEngine::record_frame(uint32_t imageIndex)
+{
+    const int slot = frameCount & 1;
+    const VkCommandBuffer cmd = frames[slot].commandBuffer;
+
+    // The camera and scene values are the same for every draw of a frame, so
+    // they are written once here rather than once per object range.
+    const CameraUniformData camera = production_camera(windowExtent);
+    sceneUniforms.time = static_cast<float>(productionTime);
+    copy_to_allocation(allocator, sceneUniformBuffer.allocation, align_uniform_size(sizeof(SceneUniformData)) * slot,
+                       &sceneUniforms, sizeof(SceneUniformData));
+    copy_to_allocation(allocator, frames[slot].cameraBuffer.allocation, 0, &camera, sizeof(CameraUniformData));
+
+    VkCommandBufferBeginInfo beginInfo{};
+    beginInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+    beginInfo.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    check_vk(vkBeginCommandBuffer(cmd, &beginInfo));
+
+    const OffscreenPass& offscreen = offscreenPasses.back();
+    VkClearValue offscreenClear[2]{};
+    offscreenClear[0].color = {{0.0f, 0.0f, 0.0f, 0.0f}};
+    offscreenClear[1].depthStencil = {1.0f, 0};
+    VkRenderPassBeginInfo passInfo{};
+    passInfo.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+    passInfo.renderPass = offscreen.renderPass;
+    passInfo.framebuffer = offscreen.framebuffer;
+    passInfo.renderArea = {{0, 0}, windowExtent};
+    passInfo.clearValueCount = 2;
+    passInfo.pClearValues = offscreenClear;
+    vkCmdBeginRenderPass(cmd, &passInfo, VK_SUBPASS_CONTENTS_INLINE);
+
+    const float time = static_cast<float>(productionTime);
+
+    // The planet turns about (1, 1, 1) and then moves: the translation is
+    // applied after the rotation, so its centre lies at R * (x, y, z).
+    const float rotation = track_value(track_names::planetRot);
+    glm::mat4 planetModel = glm::rotate(sceneObjects[0].transform, rotation, glm::normalize(planet_axis));
+    const float z = track_value(track_names::planetZ);
+    const float y = track_value(track_names::planetY);
+    const float x = track_value(track_names::planetX);
+    planetModel = glm::translate(planetModel, glm::vec3{x, y, z});
+
+    PushConstants push{};
+    push.model = planetModel;
+    push.reveal = 1.0f;
+    push.time = time;
+    draw_object_range(cmd, &sceneObjects[0], 1, &push);
+
+    // Each letter rises into place as its track goes from 0 to 1.
+    int letterIndex = 1;
+    for (const char* track : track_names::letter_tracks) {
+        const float reveal = track_value(track);
+        const float lift = (1.0f - reveal) * letter_lift_factor;
+        const SceneObject& letter = sceneObjects[letterIndex];
+        push.model = glm::translate(letter.transform, glm::vec3{0.0f, lift, 0.0f});
+        push.reveal = reveal;
+        push.time = 0.0f;
+        draw_object_range(cmd, &letter, 1, &push);
+        ++letterIndex;
+    }
+    vkCmdEndRenderPass(cmd);
+
+    VkClearValue swapchainClear[2]{};
+    swapchainClear[0].color = {{0.0f, 0.0f, 0.0f, 1.0f}};
+    swapchainClear[1].depthStencil = {1.0f, 0};
+    passInfo.renderPass = renderPass;
+    passInfo.framebuffer = framebuffers[imageIndex];
+    passInfo.pClearValues = swapchainClear;
+    vkCmdBeginRenderPass(cmd, &passInfo, VK_SUBPASS_CONTENTS_INLINE);
+
+    // The post-process object is given the planet's stored, unanimated matrix.
+    push.model = sceneObjects[0].transform;
+    push.reveal = 0.0f;
+    push.time = 0.0f;
+    draw_object_range(cmd, postProcessObjects.data(), static_cast<int32_t>(postProcessObjects.size()), &push);
+    vkCmdEndRenderPass(cmd);
+
+    check_vk(vkEndCommandBuffer(cmd));
+}
+
+void VkEngine::draw_object_range(VkCommandBuffer commandBuffer, const SceneObject* firstObject, int32_t objectCount,
+                                 const PushConstants* pushConstants)
+{
+    const int slot = frameCount & 1;
+    const uint32_t sceneOffset = static_cast<uint32_t>(align_uniform_size(sizeof(SceneUniformData)) * slot);
+
+    // Binds are skipped while consecutive objects share a material or mesh.
+    const Material* lastMaterial = nullptr;
+    const Mesh* lastMesh = nullptr;
+    for (int32_t i = 0; i < objectCount; ++i) {
+        const SceneObject& object = firstObject[i];
+        const Material& material = *object.material;
+        if (object.material != lastMaterial) {
+            if (material.textureSet != VK_NULL_HANDLE) {
+                vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, material.pipelineLayout, 1, 1,
+                                        &material.textureSet, 0, nullptr);
+            }
+            vkCmdBindPipeline(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, material.pipeline);
+            vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, material.pipelineLayout, 0, 1,
+                                    &frames[slot].globalSet, 1, &sceneOffset);
+            lastMaterial = object.material;
+        }
+        vkCmdPushConstants(commandBuffer, material.pipelineLayout,
+                           VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(PushConstants),
+                           pushConstants);
+
+        const Mesh& mesh = *object.mesh;
+        if (object.mesh != lastMesh) {
+            const VkDeviceSize offset = 0;
+            vkCmdBindVertexBuffers(commandBuffer, 0, 1, &mesh.vertexBuffer.buffer, &offset);
+            vkCmdBindIndexBuffer(commandBuffer, mesh.indexBuffer.buffer, 0, VK_INDEX_TYPE_UINT32);
+            lastMesh = object.mesh;
+        }
+        vkCmdDrawIndexed(commandBuffer, static_cast<uint32_t>(mesh.indices.size()), 1, 0, 0, 0);
+    }
+}

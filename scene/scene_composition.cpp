@@ -1,0 +1,151 @@
+#include "engine/check_vk.h"
+#include "engine/startup_failure.h"
+#include "engine/vk_engine.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <string>
+
+namespace {
+
+constexpr const char* title_text = "ZAR MUN";
+constexpr int title_length = 7;
+constexpr double title_spacing = 1.6;
+constexpr double title_left = -4.8;
+constexpr float title_depth = -20.0f;
+
+// Linear filtering, repeat addressing, top mip level only.
+VkSampler create_standard_sampler(VkDevice device)
+{
+    VkSamplerCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
+    info.magFilter = VK_FILTER_LINEAR;
+    info.minFilter = VK_FILTER_LINEAR;
+    info.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
+    info.addressModeU = VK_SAMPLER_ADDRESS_MODE_REPEAT;
+    info.addressModeV = VK_SAMPLER_ADDRESS_MODE_REPEAT;
+    info.addressModeW = VK_SAMPLER_ADDRESS_MODE_REPEAT;
+    info.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
+
+    VkSampler sampler = VK_NULL_HANDLE;
+    check_vk(vkCreateSampler(device, &info, nullptr, &sampler));
+    return sampler;
+}
+
+void queue_sampler_destruction(CleanupQueue& queue, VkDevice device, VkSampler sampler)
+{
+    queue.push([device, sampler]() { vkDestroySampler(device, sampler, nullptr); });
+}
+
+struct SampledImage {
+    VkImageView view = VK_NULL_HANDLE;
+    VkImageLayout layout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+};
+
+void write_image_binding(VkDevice device, VkDescriptorSet set, uint32_t binding, VkSampler sampler,
+                         SampledImage image)
+{
+    VkDescriptorImageInfo imageInfo{};
+    imageInfo.sampler = sampler;
+    imageInfo.imageView = image.view;
+    imageInfo.imageLayout = image.layout;
+
+    VkWriteDescriptorSet write{};
+    write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+    write.dstSet = set;
+    write.dstBinding = binding;
+    write.dstArrayElement = 0;
+    write.descriptorCount = 1;
+    write.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+    write.pImageInfo = &imageInfo;
+    vkUpdateDescriptorSets(device, 1, &write, 0, nullptr);
+}
+
+// Gives a material its own set 1: binding 0 and binding 1, one sampler for both.
+void fill_texture_set(VkEngine& engine, Material& material, VkSampler sampler, SampledImage binding0,
+                      SampledImage binding1)
+{
+    VkDescriptorSetAllocateInfo allocInfo{};
+    allocInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
+    allocInfo.descriptorPool = engine.descriptorPool;
+    allocInfo.descriptorSetCount = 1;
+    allocInfo.pSetLayouts = &engine.textureSetLayout;
+    check_vk(vkAllocateDescriptorSets(engine.device, &allocInfo, &material.textureSet));
+
+    write_image_binding(engine.device, material.textureSet, 0, sampler, binding0);
+    write_image_binding(engine.device, material.textureSet, 1, sampler, binding1);
+}
+
+// The scene is only composed from what start-up made; a name that is not
+// there means an earlier step failed, and nothing sensible can be drawn.
+Mesh& require_mesh(VkEngine& engine, const std::string& name)
+{
+    Mesh* mesh = engine.find_mesh(name);
+    if (mesh == nullptr) {
+        fail_startup("Cannot start: mesh \"" + name + "\" was not created");
+    }
+    return *mesh;
+}
+
+Material& require_material(VkEngine& engine, const std::string& name)
+{
+    Material* material = engine.find_material(name);
+    if (material == nullptr) {
+        fail_startup("Cannot start: material \"" + name + "\" was not created");
+    }
+    return *material;
+}
+
+SampledImage require_texture(VkEngine& engine, const std::string& name)
+{
+    const auto entry = engine.textures.find(name);
+    if (entry == engine.textures.end() || entry->second.imageView == VK_NULL_HANDLE) {
+        fail_startup("Cannot start: texture \"" + name + "\" was not loaded");
+    }
+    return {entry->second.imageView, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+}
+
+} // namespace
+
+void VkEngine::init_scene()
+{
+    Material& planetMaterial = require_material(*this, "flowmap");
+    sceneObjects.push_back(SceneObject{&require_mesh(*this, "planet"), &planetMaterial,
+                                       glm::translate(glm::mat4{1.0f}, glm::vec3{0.0f})});
+
+    const VkSampler sampler = create_standard_sampler(device);
+    fill_texture_set(*this, planetMaterial, sampler, require_texture(*this, "jupiter_color"),
+                     require_texture(*this, "jupiter_flowmap"));
+    queue_sampler_destruction(cleanupQueue, device, sampler);
+
+    for (int i = 0; i < title_length; ++i) {
+        const char letter[2] = {title_text[i], '\0'};
+        const float x = static_cast<float>(i * title_spacing + title_left);
+        initChar(letter, glm::vec3{x, 0.0f, title_depth});
+    }
+}
+
+void VkEngine::initChar(const char* letter, glm::vec3 position)
+{
+    if (letter[0] == ' ') {
+        return;
+    }
+    Material& material = require_material(*this, std::string("font") + letter);
+    sceneObjects.push_back(
+        SceneObject{&require_mesh(*this, "quad"), &material, glm::translate(glm::mat4{1.0f}, position)});
+
+    const VkSampler sampler = create_standard_sampler(device);
+    fill_texture_set(*this, material, sampler, require_texture(*this, letter), require_texture(*this, "black"));
+    queue_sampler_destruction(cleanupQueue, device, sampler);
+}
+
+void VkEngine::init_postProcessScene()
+{
+    Material& material = require_material(*this, "postprocess");
+    postProcessObjects.push_back(SceneObject{&require_mesh(*this, "triangle"), &material, glm::mat4{1.0f}});
+
+    postProcessSampler = create_standard_sampler(device);
+    // The offscreen pass leaves its colour image in the general layout.
+    const SampledImage offscreenColour{offscreenPasses.front().color.view, VK_IMAGE_LAYOUT_GENERAL};
+    fill_texture_set(*this, material, postProcessSampler, offscreenColour, require_texture(*this, "frame"));
+    queue_sampler_destruction(cleanupQueue, device, postProcessSampler);
+}

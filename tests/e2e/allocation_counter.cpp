@@ -1,0 +1,136 @@
+#include "tests/e2e/allocation_counter.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <execinfo.h>
+#include <link.h>
+
+// glibc's own allocator, under the names it exports for wrappers like this.
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* pointer, size_t size);
+void __libc_free(void* pointer);
+}
+
+namespace {
+
+struct AddressRange {
+    uintptr_t begin = 0;
+    uintptr_t end = 0;
+};
+
+// Fixed tables: the counter itself must not allocate.
+constexpr int max_ranges = 64;
+AddressRange own_ranges[max_ranges];
+int own_range_count = 0;
+AddressRange runtime_ranges[max_ranges];
+int runtime_range_count = 0;
+
+std::atomic<bool> counting{false};
+std::atomic<size_t> own_allocations{0};
+thread_local bool inside_counter = false;
+
+bool in_ranges(const AddressRange* ranges, int count, uintptr_t address)
+{
+    for (int i = 0; i < count; ++i) {
+        if (address >= ranges[i].begin && address < ranges[i].end) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool is_runtime_library(const char* path)
+{
+    for (const char* name : {"/libc.so", "/libstdc++.so", "/libgcc_s.so", "/libm.so"}) {
+        if (std::strstr(path, name) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int note_module(dl_phdr_info* info, size_t, void*)
+{
+    const bool own = info->dlpi_name == nullptr || info->dlpi_name[0] == '\0';
+    const bool runtime = !own && is_runtime_library(info->dlpi_name);
+    if (!own && !runtime) {
+        return 0;
+    }
+    AddressRange* ranges = own ? own_ranges : runtime_ranges;
+    int& count = own ? own_range_count : runtime_range_count;
+    for (int i = 0; i < info->dlpi_phnum && count < max_ranges; ++i) {
+        const ElfW(Phdr)& header = info->dlpi_phdr[i];
+        if (header.p_type == PT_LOAD && (header.p_flags & PF_X) != 0) {
+            const uintptr_t begin = info->dlpi_addr + header.p_vaddr;
+            ranges[count++] = {begin, begin + header.p_memsz};
+        }
+    }
+    return 0;
+}
+
+// Frames 0 and 1 are this function and the allocation function that called it.
+__attribute__((noinline)) void note_allocation()
+{
+    if (!counting.load(std::memory_order_relaxed) || inside_counter) {
+        return;
+    }
+    inside_counter = true;
+    void* frames[48];
+    const int depth = backtrace(frames, 48);
+    for (int i = 2; i < depth; ++i) {
+        const auto address = reinterpret_cast<uintptr_t>(frames[i]);
+        if (in_ranges(runtime_ranges, runtime_range_count, address)) {
+            continue;
+        }
+        if (in_ranges(own_ranges, own_range_count, address)) {
+            own_allocations.fetch_add(1, std::memory_order_relaxed);
+        }
+        break;
+    }
+    inside_counter = false;
+}
+
+} // namespace
+
+extern "C" {
+__attribute__((noinline)) void* malloc(size_t size)
+{
+    note_allocation();
+    return __libc_malloc(size);
+}
+
+__attribute__((noinline)) void* calloc(size_t count, size_t size)
+{
+    note_allocation();
+    return __libc_calloc(count, size);
+}
+
+__attribute__((noinline)) void* realloc(void* pointer, size_t size)
+{
+    note_allocation();
+    return __libc_realloc(pointer, size);
+}
+
+void free(void* pointer) { __libc_free(pointer); }
+}
+
+void start_counting_own_allocations()
+{
+    if (own_range_count == 0) {
+        dl_iterate_phdr(note_module, nullptr);
+        // The first backtrace loads the unwinder, which allocates.
+        void* warmUp[4];
+        backtrace(warmUp, 4);
+    }
+    own_allocations = 0;
+    counting = true;
+}
+
+size_t stop_counting_own_allocations()
+{
+    counting = false;
+    return own_allocations.load();
+}

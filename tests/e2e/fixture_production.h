@@ -1,0 +1,42 @@
+#pragma once
+#include "sync/track_store.h"
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A small but complete production laid out in a fresh temporary folder: the
+// built shaders, single-colour textures, a sphere for the planet, silent
+// music, the given tracks and a config.toml.
+struct FixtureTrack {
+    const char* name = nullptr;
+    std::vector<TrackKey> keys;
+};
+
+struct FixtureOptions {
+    int width = 640;
+    int height = 360;
+    int lightsPort = 0;
+    double musicSeconds = 20.0;
+    std::vector<FixtureTrack> tracks;
+};
+
+// Colours the fixture's pictures are painted with (sRGB bytes).
+struct FixtureColours {
+    static constexpr unsigned char planet[3] = {255, 0, 0};
+    static constexpr unsigned char letter[3] = {0, 255, 0};
+};
+
+// Rows of the frame picture, from the top, that are drawn white (the rest is
+// black, which lets the scene show through).
+constexpr double fixture_frame_band = 0.08;
+constexpr float fixture_planet_radius = 12.0f;
+
+std::filesystem::path make_temporary_folder(const std::string& label);
+
+// Everything but config.toml; fails the calling test on any error.
+void write_production_files(const std::filesystem::path& folder, const FixtureOptions& options);
+
+std::string config_text(const FixtureOptions& options);
+void write_text_file(const std::filesystem::path& path, const std::string& text);

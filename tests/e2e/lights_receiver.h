@@ -1,0 +1,36 @@
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Receives the lights datagrams on 127.0.0.1 on a port of its own, with the
+// time each one arrived.
+class LightsReceiver {
+public:
+    struct Datagram {
+        std::chrono::steady_clock::time_point arrival;
+        std::vector<uint8_t> bytes;
+    };
+
+    LightsReceiver();
+    ~LightsReceiver();
+    LightsReceiver(const LightsReceiver&) = delete;
+    LightsReceiver& operator=(const LightsReceiver&) = delete;
+
+    int port() const { return port_; }
+    size_t count() const;
+    std::vector<Datagram> received() const;
+
+private:
+    void receive_loop();
+
+    int socket_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    mutable std::mutex mutex_;
+    std::vector<Datagram> received_;
+    std::thread thread_;
+};

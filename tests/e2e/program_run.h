@@ -1,0 +1,41 @@
+#pragma once
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+// The production started as its own process in a working folder, with its
+// standard output and error collected in one file there.
+class ProgramRun {
+public:
+    struct Options {
+        std::filesystem::path program;
+        std::filesystem::path workingFolder;
+        bool withoutDisplay = false; // start it with DISPLAY unset
+    };
+
+    explicit ProgramRun(const Options& options);
+    ~ProgramRun(); // kills the process if it is still running
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    bool started() const { return pid_ > 0; }
+
+    // Freezes and resumes the whole process (SIGSTOP / SIGCONT).
+    void pause();
+    void resume();
+
+    // The exit status once the process has ended by itself within the time;
+    // nothing when it was still running (or ended by a signal).
+    std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
+    bool has_exited();
+
+    std::string output() const;
+
+private:
+    pid_t pid_ = -1;
+    std::filesystem::path outputPath_;
+    std::optional<int> status_;
+    bool ended_ = false;
+};
