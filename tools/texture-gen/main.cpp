@@ -6,9 +6,9 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -59,6 +59,17 @@ bool read_file(const std::string& path, std::string* bytes) {
 bool write_all(const Options& options, const std::string& font, std::string* error) {
     Sizes sizes;
     if (options.small) sizes = {256, 128, 170, 90, 64};
+    // Glyphs first: a font that cannot give them stops the run before any
+    // file is written.
+    const std::string letters = "ZARMUN";
+    std::vector<Image> glyphs;
+    for (char letter : letters) {
+        glyphs.push_back(paint_glyph(font, letter, sizes.glyph));
+        if (glyphs.back().width == 0) {
+            *error = "font " + options.font + " has no usable glyph '" + std::string(1, letter) + "'";
+            return false;
+        }
+    }
     const std::string dir = options.output_dir + "/";
     if (!write_jpg(paint_planet_colour(sizes.planet_width, sizes.planet_height), dir + "jupiter_color_corrected.jpg",
                    error))
@@ -67,14 +78,8 @@ bool write_all(const Options& options, const std::string& font, std::string* err
         return false;
     if (!write_jpg(paint_frame(sizes.frame_width, sizes.frame_height), dir + "frame.jpg", error)) return false;
     if (!write_png(paint_black(), dir + "black.png", error)) return false;
-    for (char letter : std::string("ZARMUN")) {
-        Image glyph = paint_glyph(font, letter, sizes.glyph);
-        if (glyph.width == 0) {
-            *error = "font " + options.font + " has no usable glyph '" + std::string(1, letter) + "'";
-            return false;
-        }
-        if (!write_png(glyph, dir + std::string(1, letter) + ".png", error)) return false;
-    }
+    for (size_t i = 0; i < letters.size(); ++i)
+        if (!write_png(glyphs[i], dir + letters[i] + ".png", error)) return false;
     return true;
 }
 
