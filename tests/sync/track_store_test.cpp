@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,35 +10,11 @@
 #include "sync/track_store.h"
 #include "sync/track_writer.h"
 #include "tests/sync/temp_directory.h"
+#include "tests/sync/track_file_bytes.h"
 
 namespace {
 
-// Track-file bytes written out by hand (little-endian), independent of the
-// program's own encoder.
-struct FileBytes {
-    std::vector<unsigned char> bytes;
-
-    FileBytes& i32(int32_t value)
-    {
-        uint32_t bits;
-        std::memcpy(&bits, &value, 4);
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back(static_cast<unsigned char>(bits >> (8 * i)));
-        return *this;
-    }
-    FileBytes& f32(float value)
-    {
-        int32_t bits;
-        std::memcpy(&bits, &value, 4);
-        return i32(bits);
-    }
-    FileBytes& byte(unsigned char value)
-    {
-        bytes.push_back(value);
-        return *this;
-    }
-    FileBytes& key(int32_t row, float value, unsigned char interpolation) { return i32(row).f32(value).byte(interpolation); }
-};
+using FileBytes = TrackFileBytes;
 
 // Counts the files the store opens and closes, reading through the defaults.
 struct CountingIo {
