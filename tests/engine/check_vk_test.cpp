@@ -1,0 +1,66 @@
+#include "engine/check_vk.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+// Death tests see only standard error; the engine writes its lines on
+// standard output, so the dying child sends one to the other.
+void stdout_to_stderr()
+{
+    std::fflush(stdout);
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<void()> fail;
+    const char* expectedLine;
+};
+
+} // namespace
+
+class VulkanFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(VulkanFailure, PrintsOneLineAndAborts)
+{
+    const FailureCase& c = GetParam();
+    EXPECT_EXIT(
+        {
+            stdout_to_stderr();
+            c.fail();
+        },
+        testing::KilledBySignal(SIGABRT), c.expectedLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, VulkanFailure,
+    testing::Values(
+        // Positive codes are failures too.
+        FailureCase{"suboptimal", [] { check_vk(VK_SUBOPTIMAL_KHR); }, "^Detected Vulkan error: 1000001003\n$"},
+        FailureCase{"timeout", [] { check_vk(VK_TIMEOUT); }, "^Detected Vulkan error: 2\n$"},
+        FailureCase{"device_lost", [] { check_vk(VK_ERROR_DEVICE_LOST); }, "^Detected Vulkan error: -4\n$"},
+        FailureCase{"named_result",
+                    [] { require_vk(VK_ERROR_OUT_OF_DEVICE_MEMORY, "Could not create the depth image"); },
+                    "^Could not create the depth image: Vulkan error -2\n$"},
+        FailureCase{"no_result", [] { fail_vk("No usable GPU: llvmpipe cannot present to the window"); },
+                    "^No usable GPU: llvmpipe cannot present to the window\n$"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST(VulkanSuccess, GoesOnSilently)
+{
+    EXPECT_EXIT(
+        {
+            stdout_to_stderr();
+            check_vk(VK_SUCCESS);
+            require_vk(VK_SUCCESS, "Could not create anything");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "^$");
+}
