@@ -1,0 +1,59 @@
+#include "engine/check_vk.h"
+#include "engine/startup_failure.h"
+#include "engine/vk_engine.h"
+#include "engine/vkutil/image_loading.h"
+
+namespace {
+
+struct TextureFile {
+    const char* name;
+    const char* path;
+};
+
+// Loaded in this order; the six letters are the title's, each drawn with "black".
+constexpr TextureFile production_textures[] = {
+    {"jupiter_color", "assets_export/jupiter_color_corrected.jpg"},
+    {"jupiter_flowmap", "assets_export/jupiter_flowmap.png"},
+    {"frame", "assets_export/frame.jpg"},
+    {"black", "assets_export/black.png"},
+    {"Z", "assets_export/Z.png"},
+    {"A", "assets_export/A.png"},
+    {"R", "assets_export/R.png"},
+    {"M", "assets_export/M.png"},
+    {"U", "assets_export/U.png"},
+    {"N", "assets_export/N.png"},
+};
+
+} // namespace
+
+void VkEngine::load_textures()
+{
+    for (const TextureFile& texture : production_textures) {
+        loadImage(texture.name, texture.path);
+    }
+}
+
+void VkEngine::loadImage(const std::string& name, const std::string& path)
+{
+    AllocatedImage image;
+    // Every texture is drawn: without one the production cannot be shown, and
+    // a view of an image that was never made must not be created.
+    if (!vkutil::load_image_from_file(*this, path.c_str(), image)) {
+        fail_startup("Start-up stopped: texture \"" + name + "\" could not be loaded from " + path);
+    }
+
+    VkImageViewCreateInfo view_info{};
+    view_info.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
+    view_info.image = image.image;
+    view_info.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    view_info.format = VK_FORMAT_R8G8B8A8_SRGB;
+    view_info.components = {VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY,
+                            VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY};
+    view_info.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    VkImageView view = VK_NULL_HANDLE;
+    check_vk(vkCreateImageView(device, &view_info, nullptr, &view));
+
+    textures[name] = Texture{image, view};
+    VkDevice owner = device;
+    cleanupQueue.push([owner, view]() { vkDestroyImageView(owner, view, nullptr); });
+}

@@ -1,0 +1,139 @@
+#include "engine/vkutil/image_loading.h"
+
+#include "engine/check_vk.h"
+#include "engine/vk_engine.h"
+
+// The program's one copy of the decoder.
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_PNG
+#include <stb_image.h>
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace vkutil {
+
+namespace {
+
+constexpr VkFormat texture_format = VK_FORMAT_R8G8B8A8_SRGB;
+
+VkImageMemoryBarrier layout_barrier(VkImage image, VkImageLayout from, VkImageLayout to, VkAccessFlags source_access,
+                                    VkAccessFlags destination_access)
+{
+    VkImageMemoryBarrier barrier{};
+    barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+    barrier.srcAccessMask = source_access;
+    barrier.dstAccessMask = destination_access;
+    barrier.oldLayout = from;
+    barrier.newLayout = to;
+    barrier.srcQueueFamilyIndex = 0;
+    barrier.dstQueueFamilyIndex = 0;
+    barrier.image = image;
+    barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    return barrier;
+}
+
+void record_upload(VkCommandBuffer commands, VkBuffer staging, VkImage image, VkExtent3D extent)
+{
+    const VkImageMemoryBarrier to_transfer =
+        layout_barrier(image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0,
+                       VK_ACCESS_TRANSFER_WRITE_BIT);
+    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr,
+                         0, nullptr, 1, &to_transfer);
+
+    VkBufferImageCopy region{};
+    region.bufferOffset = 0;
+    region.bufferRowLength = 0;
+    region.bufferImageHeight = 0;
+    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.imageOffset = {0, 0, 0};
+    region.imageExtent = extent;
+    vkCmdCopyBufferToImage(commands, staging, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+
+    const VkImageMemoryBarrier to_shader_read =
+        layout_barrier(image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                       VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT);
+    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0, 0,
+                         nullptr, 0, nullptr, 1, &to_shader_read);
+}
+
+bool report_failure(const char* file)
+{
+    std::printf("Failed to load texture file %s\n", file);
+    std::fflush(stdout);
+    return false;
+}
+
+} // namespace
+
+int32_t rgba8_image_size(int width, int height)
+{
+    if (width <= 0 || height <= 0) {
+        return 0;
+    }
+    const int64_t size = int64_t(width) * int64_t(height) * 4;
+    return size > std::numeric_limits<int32_t>::max() ? 0 : int32_t(size);
+}
+
+bool load_image_from_file(VkEngine& engine, const char* file, AllocatedImage& outImage)
+{
+    int width = 0;
+    int height = 0;
+    int file_channels = 0;
+    stbi_uc* pixels = stbi_load(file, &width, &height, &file_channels, STBI_rgb_alpha);
+    if (!pixels) {
+        return report_failure(file);
+    }
+    const int32_t image_size = rgba8_image_size(width, height);
+    if (image_size == 0) {
+        stbi_image_free(pixels);
+        return report_failure(file);
+    }
+
+    VkBufferCreateInfo staging_info{};
+    staging_info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
+    staging_info.size = VkDeviceSize(image_size);
+    staging_info.usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
+    staging_info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    AllocatedBuffer staging;
+    check_vk(gpu_create_buffer(engine.allocator, staging_info, AllocationRequest{MemoryUsage::cpu_only}, &staging));
+
+    void* mapped = nullptr;
+    check_vk(gpu_map(engine.allocator, staging.allocation, &mapped));
+    std::memcpy(mapped, pixels, size_t(image_size));
+    gpu_unmap(engine.allocator, staging.allocation);
+    stbi_image_free(pixels);
+
+    const VkExtent3D extent{uint32_t(width), uint32_t(height), 1};
+    VkImageCreateInfo image_info{};
+    image_info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
+    image_info.imageType = VK_IMAGE_TYPE_2D;
+    image_info.format = texture_format;
+    image_info.extent = extent;
+    image_info.mipLevels = 1;
+    image_info.arrayLayers = 1;
+    image_info.samples = VK_SAMPLE_COUNT_1_BIT;
+    image_info.tiling = VK_IMAGE_TILING_OPTIMAL;
+    image_info.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+    image_info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    image_info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    AllocatedImage image;
+    // An image that was not made must never be copied into or viewed.
+    check_vk(gpu_create_image(engine.allocator, image_info, AllocationRequest{MemoryUsage::gpu_only}, &image));
+
+    engine.submit_one_shot(
+        [&](VkCommandBuffer commands) { record_upload(commands, staging.buffer, image.image, extent); });
+
+    GpuAllocator allocator = engine.allocator;
+    engine.cleanupQueue.push([allocator, image]() { gpu_destroy_image(allocator, image); });
+    gpu_destroy_buffer(engine.allocator, staging);
+
+    std::printf("Texture loaded successfully %s\n", file);
+    std::fflush(stdout);
+    outImage = image;
+    return true;
+}
+
+} // namespace vkutil

@@ -1,0 +1,283 @@
+// Mesh upload and texture loading on a real driver (lavapipe under Xvfb,
+// validation on). Every test runs in a scratch working directory that holds
+// the content files it needs under their production names.
+#include "assets/mesh_asset_writer.h"
+#include "engine/vkutil/image_loading.h"
+#include "tests/assets/gpu_test_engine.h"
+#include "tests/assets/scratch_dir.h"
+#include "tools/mesh-baker/uv_sphere.h"
+
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#ifndef TEST_SHADER_DIR
+#error "TEST_SHADER_DIR must name the folder of the compiled test shaders"
+#endif
+
+namespace {
+
+const char* const planet_path = "assets_export/jupiter_GLTF/MESH_0_jupiter_color_corrected.mesh";
+
+// Runs the test inside a scratch directory that looks like the production's.
+class InScratchDir {
+public:
+    InScratchDir() : previous_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(dir_.file(""));
+        std::filesystem::create_directories("assets_export/jupiter_GLTF");
+    }
+    ~InScratchDir() { std::filesystem::current_path(previous_); }
+
+private:
+    ScratchDir dir_;
+    std::filesystem::path previous_;
+};
+
+BakedMesh small_sphere()
+{
+    BakedMesh sphere;
+    std::string error;
+    EXPECT_TRUE(make_uv_sphere(2.0f, 6, 4, sphere, &error)) << error;
+    return sphere;
+}
+
+void write_planet(const BakedMesh& mesh)
+{
+    std::string error;
+    ASSERT_TRUE(write_mesh_asset(planet_path, mesh.vertices, mesh.indices, "test sphere", &error)) << error;
+}
+
+// A width × height image of `channels` channels whose every byte differs.
+std::vector<uint8_t> test_pixels(int width, int height, int channels, int seed)
+{
+    std::vector<uint8_t> pixels(size_t(width * height * channels));
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = uint8_t(seed * 37 + i * 41 + 3);
+    }
+    return pixels;
+}
+
+void write_image(const std::string& path, int width, int height, int channels, const std::vector<uint8_t>& pixels)
+{
+    const bool jpeg = path.ends_with(".jpg");
+    const int written = jpeg ? stbi_write_jpg(path.c_str(), width, height, channels, pixels.data(), 90)
+                             : stbi_write_png(path.c_str(), width, height, channels, pixels.data(), width * channels);
+    ASSERT_NE(written, 0) << path;
+}
+
+std::vector<std::string> lines_starting(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        if (line.rfind(prefix, 0) == 0) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+// Output made while `action` runs, passed on afterwards so that the display
+// wrapper still sees any validation message in it.
+template <typename Action>
+std::string captured_stdout(Action action)
+{
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    action();
+    std::fflush(stdout);
+    const std::string text = testing::internal::GetCapturedStdout();
+    std::fputs(text.c_str(), stdout);
+    return text;
+}
+
+VkDeviceSize memory_size(VkDevice device, VkBuffer buffer)
+{
+    VkMemoryRequirements requirements{};
+    vkGetBufferMemoryRequirements(device, buffer, &requirements);
+    return requirements.size;
+}
+
+bool same_vertex_bytes(const std::vector<MeshVertex>& a, const std::vector<MeshVertex>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(MeshVertex)) == 0;
+}
+
+MeshVertex tabled(glm::vec3 position, glm::vec3 normal_and_colour, glm::vec2 uv)
+{
+    return MeshVertex{position, normal_and_colour, normal_and_colour, uv};
+}
+
+} // namespace
+
+TEST(AssetGpu, CreateMeshesUploadsTheThreeMeshes)
+{
+    InScratchDir scratch;
+    const BakedMesh sphere = small_sphere();
+    write_planet(sphere);
+    GpuTestEngine gpu;
+    VkEngine& engine = gpu.engine;
+    engine.create_meshes();
+
+    const struct {
+        const char* name;
+        std::vector<MeshVertex> vertices;
+        std::vector<uint32_t> indices;
+    } expected[] = {
+        {"triangle",
+         {tabled({1, 1, 0}, {1, 0, 0}, {1, 0}), tabled({-1, 1, 0}, {0, 1, 0}, {0, 1}),
+          tabled({1, -1, 1}, {1, 1, 1}, {1, 1})},
+         {0, 1, 2}},
+        {"quad",
+         {tabled({1, 1, 0}, {1, 0, 0}, {1, 0}), tabled({-1, 1, 0}, {0, 1, 0}, {0, 0}),
+          tabled({-1, -1, 0}, {0, 0, 1}, {0, 1}), tabled({1, -1, 0}, {1, 1, 1}, {1, 1})},
+         {0, 1, 3, 1, 2, 3}},
+        {"planet", sphere.vertices, sphere.indices},
+    };
+    std::vector<VkBuffer> buffers;
+    for (const auto& mesh : expected) {
+        SCOPED_TRACE(mesh.name);
+        const Mesh* stored = engine.find_mesh(mesh.name);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_TRUE(same_vertex_bytes(stored->vertices, mesh.vertices));
+        EXPECT_EQ(stored->indices, mesh.indices);
+        ASSERT_NE(stored->vertexBuffer.buffer, VK_NULL_HANDLE);
+        ASSERT_NE(stored->indexBuffer.buffer, VK_NULL_HANDLE);
+        EXPECT_NE(stored->vertexBuffer.allocation, nullptr);
+        EXPECT_NE(stored->indexBuffer.allocation, nullptr);
+        // The memory behind a buffer is its size rounded up to the driver's
+        // alignment, so a buffer of the wrong size shows here.
+        const VkDeviceSize vertex_bytes = mesh.vertices.size() * 44;
+        const VkDeviceSize index_bytes = mesh.indices.size() * 4;
+        const VkDeviceSize vertex_memory = memory_size(engine.device, stored->vertexBuffer.buffer);
+        const VkDeviceSize index_memory = memory_size(engine.device, stored->indexBuffer.buffer);
+        EXPECT_GE(vertex_memory, vertex_bytes);
+        EXPECT_LT(vertex_memory, vertex_bytes + 64);
+        EXPECT_GE(index_memory, index_bytes);
+        EXPECT_LT(index_memory, index_bytes + 64);
+        buffers.push_back(stored->vertexBuffer.buffer);
+        buffers.push_back(stored->indexBuffer.buffer);
+    }
+    std::sort(buffers.begin(), buffers.end());
+    EXPECT_EQ(std::unique(buffers.begin(), buffers.end()), buffers.end()) << "every mesh has buffers of its own";
+
+    EXPECT_EQ(engine.find_mesh("sphere"), nullptr);
+    EXPECT_EQ(engine.meshes.size(), 3u) << "find_mesh must not insert";
+    EXPECT_EQ(engine.loadingMesh.indices, sphere.indices);
+}
+
+TEST(AssetGpu, ThreeChannelPngBecomesOpaqueRgba)
+{
+    InScratchDir scratch;
+    const std::vector<uint8_t> rgb = test_pixels(2, 3, 3, 1);
+    write_image("assets_export/probe.png", 2, 3, 3, rgb);
+    GpuTestEngine gpu;
+    VkEngine& engine = gpu.engine;
+    const std::string output = captured_stdout([&] { engine.loadImage("probe", "assets_export/probe.png"); });
+    EXPECT_EQ(lines_starting(output, "Texture loaded successfully "),
+              std::vector<std::string>{"Texture loaded successfully assets_export/probe.png"});
+
+    const Texture& texture = engine.textures.at("probe");
+    ASSERT_NE(texture.image.image, VK_NULL_HANDLE);
+    ASSERT_NE(texture.imageView, VK_NULL_HANDLE);
+    const std::vector<float> texels =
+        read_texels(engine, texture.imageView, 2, 3, TEST_SHADER_DIR "/texel_readback.comp.spv");
+    // The image is sRGB: the shader sees each byte decoded to linear light.
+    const auto decoded = [](uint8_t byte) {
+        const float c = float(byte) / 255.0f;
+        return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+    };
+    for (size_t texel = 0; texel < 6; ++texel) {
+        SCOPED_TRACE(testing::Message() << "texel " << texel);
+        for (size_t channel = 0; channel < 3; ++channel) {
+            EXPECT_NEAR(texels[texel * 4 + channel], decoded(rgb[texel * 3 + channel]), 2e-3f) << "channel " << channel;
+        }
+        EXPECT_EQ(texels[texel * 4 + 3], 1.0f) << "alpha";
+    }
+}
+
+TEST(AssetGpu, LoadTexturesLoadsTheTenInTableOrder)
+{
+    InScratchDir scratch;
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"jupiter_color", "assets_export/jupiter_color_corrected.jpg"},
+        {"jupiter_flowmap", "assets_export/jupiter_flowmap.png"},
+        {"frame", "assets_export/frame.jpg"},
+        {"black", "assets_export/black.png"},
+        {"Z", "assets_export/Z.png"},
+        {"A", "assets_export/A.png"},
+        {"R", "assets_export/R.png"},
+        {"M", "assets_export/M.png"},
+        {"U", "assets_export/U.png"},
+        {"N", "assets_export/N.png"},
+    };
+    std::vector<std::string> expected_lines;
+    for (size_t i = 0; i < table.size(); ++i) {
+        write_image(table[i].second, 4, 2, 4, test_pixels(4, 2, 4, int(i)));
+        expected_lines.push_back("Texture loaded successfully " + table[i].second);
+    }
+    GpuTestEngine gpu;
+    VkEngine& engine = gpu.engine;
+    const std::string output = captured_stdout([&] { engine.load_textures(); });
+    EXPECT_EQ(lines_starting(output, "Texture loaded successfully "), expected_lines);
+
+    ASSERT_EQ(engine.textures.size(), table.size());
+    for (const auto& [name, path] : table) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(engine.textures.count(name), 1u);
+        const Texture& texture = engine.textures.at(name);
+        EXPECT_NE(texture.image.image, VK_NULL_HANDLE);
+        EXPECT_NE(texture.image.allocation, nullptr);
+        EXPECT_NE(texture.imageView, VK_NULL_HANDLE);
+    }
+}
+
+// Content the production cannot do without stops start-up with status 1 and
+// says what is wrong; nothing is drawn from a half-made resource.
+TEST(AssetGpu, StartUpStopsOnMissingOrBrokenContent)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    InScratchDir scratch;
+    std::filesystem::create_directories("assets_export");
+    {
+        std::ofstream broken("assets_export/broken.png", std::ios::binary);
+        broken << "\x89PNG not really";
+    }
+    GpuTestEngine gpu;
+    VkEngine& engine = gpu.engine;
+    // fail_startup writes to standard output; the death test reads standard error.
+    const auto to_stderr = [] {
+        std::fflush(stdout);
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+    };
+
+    EXPECT_EXIT((to_stderr(), engine.loadImage("Z", "assets_export/Z.png")), testing::ExitedWithCode(1),
+                "Failed to load texture file assets_export/Z.png\n"
+                "Start-up stopped: texture \"Z\" could not be loaded from assets_export/Z.png");
+    EXPECT_EXIT((to_stderr(), engine.loadImage("frame", "assets_export/broken.png")), testing::ExitedWithCode(1),
+                "Failed to load texture file assets_export/broken.png\n"
+                "Start-up stopped: texture \"frame\"");
+    EXPECT_EXIT((to_stderr(), engine.create_meshes()), testing::ExitedWithCode(1),
+                std::string("Mesh asset ") + planet_path + ": cannot be opened");
+
+    BakedMesh bad = small_sphere();
+    bad.indices.back() = uint32_t(bad.vertices.size());
+    write_planet(bad);
+    EXPECT_EXIT((to_stderr(), engine.create_meshes()), testing::ExitedWithCode(1),
+                std::string("Mesh asset ") + planet_path + ": index [0-9]+ is [0-9]+, not below the vertex count");
+
+    Mesh empty;
+    EXPECT_EXIT((to_stderr(), engine.upload_mesh(empty)), testing::ExitedWithCode(1), "no vertices or no indices");
+    EXPECT_TRUE(engine.meshes.empty());
+}
