@@ -27,13 +27,26 @@ toml::value parse_document(const std::string& path) {
     }
 }
 
-// Finds table.key and takes it as T; the library throws when the table or
-// the key is missing or has another type.
+const toml::value& find_table(const toml::value& document, const std::string& path,
+                              const char* table) {
+    try {
+        const toml::value& found = toml::find(document, table);
+        found.as_table();
+        return found;
+    } catch (const std::exception& error) {
+        throw config_error(path, std::string("the table \"") + table + "\" is missing or is not a table",
+                           error.what());
+    }
+}
+
+// Finds table.key and takes it as T; the library throws when the key is
+// missing or its value has another type.
 template <typename T>
 T read_value(const toml::value& document, const std::string& path, const char* table,
              const char* key, const char* type_name) {
+    const toml::value& values = find_table(document, path, table);
     try {
-        return toml::find<T>(toml::find(document, table), key);
+        return toml::find<T>(values, key);
     } catch (const std::exception& error) {
         throw config_error(path, std::string(table) + "." + key + " is missing or is not " +
                                      type_name, error.what());

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "app/config.h"
+#include "tests/app/scratch_directory.h"
+
+namespace {
+
+struct GoodConfigCase {
+    const char* name;
+    const char* text;
+    Config expected;
+};
+
+// Test names show the case, not its bytes.
+void PrintTo(const GoodConfigCase& c, std::ostream* out) { *out << c.name; }
+
+const GoodConfigCase good_configs[] = {
+    {"tables",
+     "[window]\nwidth = 1700\nheight = 900\nfullscreen = false\n"
+     "[lights]\nurl = \"192.0.2.10\"\nport = 9000\n",
+     {1700, 900, false, "192.0.2.10", 9000}},
+    {"dotted_keys",
+     "window.width = 800\nwindow.height = 600\nwindow.fullscreen = true\n"
+     "lights.url = \"127.0.0.1\"\nlights.port = 0\n",
+     {800, 600, true, "127.0.0.1", 0}},
+    {"inline_tables",
+     "window = { width = 1, height = 2, fullscreen = false }\n"
+     "lights = { url = \"10.0.0.1\", port = -5 }\n",
+     {1, 2, false, "10.0.0.1", -5}},
+    {"low_32_bits_of_integers",
+     "[window]\nwidth = 4294967297\nheight = -4294967297\nfullscreen = false\n"
+     "[lights]\nurl = \"x\"\nport = 4294967295\n",
+     {1, -1, false, "x", -1}},
+    {"extra_tables_and_keys_ignored",
+     "title = \"show\"\n[window]\nwidth = 640\nheight = 480\nfullscreen = false\nvsync = true\n"
+     "[lights]\nurl = \"host.example\"\nport = 7000\nuniverse = 3\n[audio]\nvolume = 0.5\n",
+     {640, 480, false, "host.example", 7000}},
+};
+
+class GoodConfig : public testing::TestWithParam<GoodConfigCase> {};
+
+TEST_P(GoodConfig, ReadsTheFiveValues) {
+    ScratchDirectory scratch;
+    write_text_file(scratch.file("config.toml"), GetParam().text);
+    const Config config = read_config(scratch.file("config.toml").string());
+    const Config& expected = GetParam().expected;
+    EXPECT_EQ(config.width, expected.width);
+    EXPECT_EQ(config.height, expected.height);
+    EXPECT_EQ(config.fullscreen, expected.fullscreen);
+    EXPECT_EQ(config.url, expected.url);
+    EXPECT_EQ(config.port, expected.port);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, GoodConfig, testing::ValuesIn(good_configs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct BadConfigCase {
+    const char* name;
+    const char* text;  // null: no file at all
+    const char* first_line_mentions;
+    const char* library_text_mentions;  // from the TOML library's report; null: none expected
+};
+
+// Test names show the case, not its bytes.
+void PrintTo(const BadConfigCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr const char* complete_lights = "[lights]\nurl = \"127.0.0.1\"\nport = 9000\n";
+
+const BadConfigCase bad_configs[] = {
+    {"missing_file", nullptr, "missing", nullptr},
+    {"bad_toml", "[window\nwidth = 1\n", "not a valid TOML document", "config.toml"},
+    {"missing_window_table", complete_lights, "the table \"window\" is missing or is not a table", "window"},
+    {"window_not_a_table", "window = 3\n", "the table \"window\" is missing or is not a table", "window = 3"},
+    {"missing_lights_table", "[window]\nwidth = 1\nheight = 2\nfullscreen = false\n",
+     "the table \"lights\" is missing or is not a table", "lights"},
+    {"missing_key", "[window]\nwidth = 1\nfullscreen = false\n", "window.height is missing", "height"},
+    {"key_in_wrong_table",
+     "[window]\nwidth = 1\nheight = 2\nfullscreen = false\nport = 9000\n[lights]\nurl = \"127.0.0.1\"\n",
+     "lights.port is missing", "port"},
+    {"float_width", "[window]\nwidth = 1700.0\n", "window.width is missing or is not an integer", "width"},
+    {"integer_fullscreen", "[window]\nwidth = 1\nheight = 2\nfullscreen = 1\n",
+     "window.fullscreen is missing or is not a boolean", "fullscreen"},
+    {"url_not_a_string",
+     "[window]\nwidth = 1\nheight = 2\nfullscreen = false\n[lights]\nurl = 127\nport = 1\n",
+     "lights.url is missing or is not a string", "url"},
+    {"port_as_string",
+     "[window]\nwidth = 1\nheight = 2\nfullscreen = false\n[lights]\nurl = \"a\"\nport = \"9000\"\n",
+     "lights.port is missing or is not an integer", "port"},
+};
+
+class BadConfig : public testing::TestWithParam<BadConfigCase> {};
+
+TEST_P(BadConfig, ThrowsOneClearMessage) {
+    ScratchDirectory scratch;
+    const std::string path = scratch.file("config.toml").string();
+    if (GetParam().text) write_text_file(path, GetParam().text);
+    try {
+        read_config(path);
+        FAIL() << "no ConfigError";
+    } catch (const ConfigError& error) {
+        const std::string message = error.what();
+        const std::string first_line = message.substr(0, message.find('\n'));
+        EXPECT_EQ(first_line.rfind(path + ": ", 0), 0u) << message;
+        EXPECT_NE(first_line.find(GetParam().first_line_mentions), std::string::npos) << message;
+        if (GetParam().library_text_mentions) {
+            const std::string rest = message.substr(first_line.size());
+            EXPECT_NE(rest.find(GetParam().library_text_mentions), std::string::npos) << message;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadConfig, testing::ValuesIn(bad_configs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConfigFile, ADirectoryIsNotAConfigFile) {
+    ScratchDirectory scratch;
+    std::filesystem::create_directory(scratch.file("config.toml"));
+    EXPECT_THROW(read_config(scratch.file("config.toml").string()), ConfigError);
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "app/music_player.h"
+#include "tests/app/music_fixture.h"
+#include "tests/app/scratch_directory.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// The music clock can never run ahead of real time (only what was handed to
+// the device counts), but it may lag behind it: the device starts a little
+// late, and on a busy machine the dummy driver's thread falls behind too.
+constexpr double ahead_margin = 0.01;
+constexpr double lag_margin = 0.3;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct ClockWatch {
+    bool went_backwards = false;
+    double largest_lead = 0.0;  // music position ahead of the steady clock
+    double largest_lag = 0.0;   // music position behind the steady clock
+    size_t reads = 0;
+    std::set<double> distinct;
+    double last = 0.0;
+};
+
+// Reads the clock every few milliseconds for `length`, comparing it with a
+// steady clock started at `start`.
+ClockWatch watch_clock(Clock::time_point start, std::chrono::milliseconds length) {
+    ClockWatch watch;
+    while (Clock::now() - start < length) {
+        const double position = music_position();
+        const double elapsed = seconds_since(start);
+        watch.went_backwards |= position < watch.last;
+        watch.largest_lead = std::max(watch.largest_lead, position - elapsed);
+        watch.largest_lag = std::max(watch.largest_lag, elapsed - position);
+        watch.distinct.insert(position);
+        watch.last = position;
+        ++watch.reads;
+        std::this_thread::sleep_for(7ms);
+    }
+    return watch;
+}
+
+class MusicPlayer : public testing::Test {
+protected:
+    void TearDown() override { stop_music(); }
+    ScratchDirectory scratch;
+};
+
+TEST_F(MusicPlayer, ReadsZeroBeforeTheMusicStarts) {
+    EXPECT_EQ(music_position(), 0.0);
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(music_position(), 0.0);
+}
+
+TEST_F(MusicPlayer, DeviceClockGrowsSmoothlyWithRealTime) {
+    write_tone_mp3(scratch.file("music.mp3"), 44100, 2, 3.0, 440.0);
+    testing::internal::CaptureStdout();
+    const Clock::time_point start = Clock::now();
+    start_music(scratch.file("music.mp3").string(), "dummy");
+    const ClockWatch watch = watch_clock(start, 1500ms);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    EXPECT_FALSE(watch.went_backwards);
+    EXPECT_LT(watch.largest_lead, ahead_margin);
+    EXPECT_LT(watch.largest_lag, lag_margin);
+    EXPECT_GT(watch.last, 1.5 - lag_margin);
+    // A clock that only moved in whole device buffers (23 ms) would repeat
+    // itself between callbacks at this reading rate.
+    EXPECT_GT(watch.distinct.size(), watch.reads * 8 / 10);
+}
+
+TEST_F(MusicPlayer, ClockGoesOnInRealTimeAfterShortMusicEnds) {
+    write_tone_mp3(scratch.file("music.mp3"), 44100, 2, 0.3, 440.0);
+    const Clock::time_point start = Clock::now();
+    start_music(scratch.file("music.mp3").string(), "dummy");
+    const ClockWatch watch = watch_clock(start, 1000ms);
+    EXPECT_FALSE(watch.went_backwards);
+    EXPECT_LT(watch.largest_lead, ahead_margin);
+    EXPECT_LT(watch.largest_lag, lag_margin);
+    EXPECT_GT(watch.last, 1.0 - lag_margin);
+}
+
+struct SilentCase {
+    const char* name;
+    const char* file_content;  // null: no music file; "tone": a playable file
+    const char* audio_driver;
+    const char* message;
+};
+
+// Test names show the case, not its bytes.
+void PrintTo(const SilentCase& c, std::ostream* out) { *out << c.name; }
+
+class SilentFallback : public MusicPlayer, public testing::WithParamInterface<SilentCase> {};
+
+TEST_P(SilentFallback, SaysSoOnceAndRunsOnASteadyClock) {
+    const SilentCase& setting = GetParam();
+    const auto path = scratch.file("music.mp3");
+    if (setting.file_content && std::string(setting.file_content) == "tone")
+        write_tone_mp3(path, 44100, 2, 1.0, 440.0);
+    else if (setting.file_content)
+        write_text_file(path, setting.file_content);
+
+    testing::internal::CaptureStdout();
+    const Clock::time_point start = Clock::now();
+    start_music(path.string(), setting.audio_driver);
+    const ClockWatch watch = watch_clock(start, 400ms);
+    const std::string output = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(output.find('\n'), output.size() - 1) << "not exactly one line: " << output;
+    EXPECT_NE(output.find(setting.message), std::string::npos) << output;
+    // The steady clock starts inside start_music, a moment after `start`.
+    EXPECT_FALSE(watch.went_backwards);
+    EXPECT_LT(watch.largest_lead, ahead_margin);
+    EXPECT_LT(watch.largest_lag, 0.05);
+    EXPECT_GT(watch.last, 0.4 - 0.05);
+    EXPECT_FALSE(std::filesystem::exists("sdlaudio.raw"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SilentFallback,
+    testing::Values(SilentCase{"missing_file", nullptr, "dummy", "cannot play"},
+                    SilentCase{"garbage_file", "ID3 but then nothing musical at all", "dummy", "cannot play"},
+                    SilentCase{"no_such_driver", "tone", "no-such-driver", "no audio output device"},
+                    SilentCase{"disk_driver_refused", "tone", "disk", "no audio output device"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

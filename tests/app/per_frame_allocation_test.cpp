@@ -1,0 +1,124 @@
+// The per-frame path of the main loop (four light-track reads, the datagram,
+// the send) must not touch the heap. This binary replaces the global
+// allocation functions with counting ones.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+
+#include "lights/lights_packet.h"
+#include "lights/lights_sender.h"
+#include "lights/udp_socket.h"
+#include "sync/music_clock.h"
+#include "sync/track_cache.h"
+#include "sync/track_names.h"
+#include "sync/track_writer.h"
+#include "tests/app/scratch_directory.h"
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+
+void note_allocation() {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+void* counted_new(std::size_t size) {
+    note_allocation();
+    if (void* memory = std::malloc(size ? size : 1)) return memory;
+    throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return counted_new(size); }
+void* operator new[](std::size_t size) { return counted_new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    note_allocation();
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    note_allocation();
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+
+#ifdef __GLIBC__
+// C-level allocations (from the C library or C code) are counted too.
+extern "C" void* __libc_malloc(std::size_t);
+extern "C" void* __libc_calloc(std::size_t, std::size_t);
+extern "C" void* __libc_realloc(void*, std::size_t);
+extern "C" void* malloc(std::size_t size) {
+    note_allocation();
+    return __libc_malloc(size);
+}
+extern "C" void* calloc(std::size_t count, std::size_t size) {
+    note_allocation();
+    return __libc_calloc(count, size);
+}
+extern "C" void* realloc(void* memory, std::size_t size) {
+    note_allocation();
+    return __libc_realloc(memory, size);
+}
+#endif
+
+namespace {
+
+double fake_music_seconds = 0.0;
+double fake_music_clock() { return fake_music_seconds; }
+
+TEST(PerFramePath, AllocatesNothing) {
+    ScratchDirectory scratch;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(scratch.file(""));
+    using namespace track_names;
+    const char* light_tracks[] = {LightRight, LightLeft, LightBack, LightFront};
+    for (const char* name : light_tracks)
+        ASSERT_TRUE(write_track_file(track_file_path("sync", name),
+                                     {{0, 0.0f, 1}, {10, 1.0f, 2}, {20, 3.0f, 0}}));
+    set_track_device(create_track_device("sync"));
+    for (const char* name : light_tracks) ASSERT_NE(register_track(name), nullptr);
+    std::filesystem::current_path(previous);
+    set_music_clock(fake_music_clock);
+
+    long error = 0;
+    const UdpHandle receiver = udp_open_bound({ipv4_loopback, 0}, &error);
+    ASSERT_NE(receiver, no_udp_socket);
+    open_lights("127.0.0.1", udp_local_port(receiver));
+
+    constexpr int frames = 50;
+    float last_front = -1.0f;
+    uint8_t datagram[152];
+    allocations = 0;
+    counting = true;
+    for (int frame = 0; frame < frames; ++frame) {
+        fake_music_seconds = frame * 0.04;
+        const float right = track_value(LightRight);
+        const float left = track_value(LightLeft);
+        const float back = track_value(LightBack);
+        const float front = track_value(LightFront);
+        build_lights_datagram(front, back, left, right, datagram);
+        send_lights(front, back, left, right);
+        last_front = front;
+    }
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+
+    // The loop really ran the tracks and the network.
+    // The last frame is at 1.96 s, row 19.6: 96 % of the smooth way from 1 to 3.
+    const double t = 0.96;
+    EXPECT_NEAR(last_front, 1.0 + (3.0 - 2.0 * t) * t * t * 2.0, 1e-5);
+    int received = 0;
+    uint8_t buffer[256];
+    int receive_error = 0;
+    while (udp_receive(receiver, buffer, sizeof buffer, 100, &receive_error) == 152) ++received;
+    EXPECT_EQ(received, frames);
+    close_lights();
+    udp_close(receiver);
+}
+
+}  // namespace

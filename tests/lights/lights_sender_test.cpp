@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "lights/lights_datagram_check.h"
+#include "lights/lights_packet.h"
+#include "lights/lights_sender.h"
+#include "lights/udp_socket.h"
+
+namespace {
+
+// A UDP socket on 127.0.0.1 with a free port, standing in for the lighting
+// server.
+class LocalReceiver {
+public:
+    LocalReceiver() {
+        long error = 0;
+        socket = udp_open_bound({ipv4_loopback, 0}, &error);
+        if (socket == no_udp_socket) throw std::runtime_error("cannot bind: " + std::to_string(error));
+        port = udp_local_port(socket);
+    }
+    ~LocalReceiver() { udp_close(socket); }
+
+    // The length of the next datagram within `timeout_ms`, 0 if none came.
+    long receive(int timeout_ms) {
+        int error = 0;
+        return udp_receive(socket, buffer, sizeof buffer, timeout_ms, &error);
+    }
+
+    UdpHandle socket = no_udp_socket;
+    uint16_t port = 0;
+    uint8_t buffer[2048] = {};
+};
+
+class LightsSender : public testing::Test {
+protected:
+    void SetUp() override { testing::internal::CaptureStdout(); }
+    void TearDown() override {
+        close_lights();
+        if (!printed_taken) testing::internal::GetCapturedStdout();
+    }
+    std::string printed() {
+        printed_taken = true;
+        return testing::internal::GetCapturedStdout();
+    }
+
+    LocalReceiver receiver;
+    bool printed_taken = false;
+};
+
+// No datagram can take longer than this on the loopback interface.
+constexpr int wait_ms = 200;
+
+TEST_F(LightsSender, SendsTheWholeDatagramToTheConfiguredAddress) {
+    open_lights("127.0.0.1", receiver.port);
+    send_lights(1.0f, 3.0f, 0.5f, 2.5f);
+    ASSERT_EQ(receiver.receive(wait_ms), 152);
+
+    uint8_t expected[152];
+    build_lights_datagram(1.0f, 3.0f, 0.5f, 2.5f, expected);
+    EXPECT_EQ(std::memcmp(receiver.buffer, expected, sizeof expected), 0);
+    LightsReading reading;
+    ASSERT_EQ(check_lights_datagram(receiver.buffer, 152, &reading), "");
+    EXPECT_EQ(format_lights_reading(reading), "front 200 200 200 back 186 147 104 left 100 100 100 right 93 73 52");
+    EXPECT_EQ(printed(), "");
+}
+
+TEST_F(LightsSender, UsesTheLow16BitsOfThePort) {
+    open_lights("127.0.0.1", 3 * 65536 + receiver.port);
+    send_lights(0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(receiver.receive(wait_ms), 152);
+}
+
+struct LightsOffCase {
+    const char* name;
+    const char* url;
+    int32_t (*port)(uint16_t receiver_port);
+    const char* line;     // what is printed, "" for nothing
+};
+
+// Test names show the case, not its bytes.
+void PrintTo(const LightsOffCase& c, std::ostream* out) { *out << c.name; }
+
+int32_t zero_port(uint16_t) { return 0; }
+int32_t same_port(uint16_t receiver_port) { return receiver_port; }
+
+class LightsStayOff : public LightsSender, public testing::WithParamInterface<LightsOffCase> {};
+
+TEST_P(LightsStayOff, NothingIsSentAndAtMostOneLineIsPrinted) {
+    const LightsOffCase& setting = GetParam();
+    open_lights(setting.url, setting.port(receiver.port));
+    for (int frame = 0; frame < 3; ++frame) send_lights(1.0f, 1.0f, 1.0f, 1.0f);
+    EXPECT_EQ(receiver.receive(wait_ms), 0);
+    EXPECT_EQ(printed(), setting.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LightsStayOff,
+    testing::Values(
+        LightsOffCase{"port_zero", "127.0.0.1", zero_port, ""},
+        // Negative ports whose low 16 bits name the receiver.
+        LightsOffCase{"negative_port", "127.0.0.1", [](uint16_t p) { return p - 65536; }, ""},
+        LightsOffCase{"very_negative_port", "127.0.0.1", [](uint16_t p) { return p - 65536 * 100; }, ""},
+        LightsOffCase{"host_name", "localhost", same_port,
+                      "lights: \"localhost\" is not a dotted-decimal IPv4 address; the lights stay off\n"},
+        LightsOffCase{"short_form", "127.1", same_port,
+                      "lights: \"127.1\" is not a dotted-decimal IPv4 address; the lights stay off\n"},
+        LightsOffCase{"empty_url", "", same_port,
+                      "lights: \"\" is not a dotted-decimal IPv4 address; the lights stay off\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LightsSender, AFailedSendSwitchesTheLightsOffForGood) {
+    // Port 65536 keeps 0 as its low 16 bits, and the kernel refuses to send
+    // to port 0.
+    open_lights("127.0.0.1", 65536);
+    send_lights(1.0f, 1.0f, 1.0f, 1.0f);
+    const std::string first = printed();
+    EXPECT_EQ(first.rfind("sendto failed with error: ", 0), 0u) << first;
+    EXPECT_EQ(first.find('\n'), first.size() - 1) << first;
+
+    // A sender that kept its socket would fail, and say so, every frame.
+    testing::internal::CaptureStdout();
+    printed_taken = false;
+    for (int frame = 0; frame < 3; ++frame) send_lights(1.0f, 1.0f, 1.0f, 1.0f);
+    EXPECT_EQ(printed(), "");
+}
+
+}  // namespace
