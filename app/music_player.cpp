@@ -86,21 +86,23 @@ SDL_AudioDeviceID open_on_driver(const char* driver) {
     return device;
 }
 
-// The named driver, or else the first driver that opens a real device.
-SDL_AudioDeviceID open_output(const char* audio_driver) {
-    if (audio_driver) {
-        if (std::strcmp(audio_driver, "disk") == 0) {
-            SDL_SetError("the \"disk\" audio driver is never used");
-            return 0;
-        }
-        return open_on_driver(audio_driver);
+// The named driver, or else the first driver that opens a real device. On
+// failure *why says what each driver tried answered.
+SDL_AudioDeviceID open_output(const char* audio_driver, std::string* why) {
+    if (audio_driver && std::strcmp(audio_driver, "disk") == 0) {
+        *why = "the \"disk\" audio driver is never used";
+        return 0;
     }
-    SDL_SetError("no audio driver is available");
-    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
-        const char* driver = SDL_GetAudioDriver(i);
-        if (is_avoided_driver(driver)) continue;
+    std::vector<const char*> drivers;
+    if (audio_driver) drivers.push_back(audio_driver);
+    for (int i = 0; !audio_driver && i < SDL_GetNumAudioDrivers(); ++i)
+        if (!is_avoided_driver(SDL_GetAudioDriver(i))) drivers.push_back(SDL_GetAudioDriver(i));
+    why->clear();
+    for (const char* driver : drivers) {
         if (const SDL_AudioDeviceID device = open_on_driver(driver)) return device;
+        *why += (why->empty() ? "" : "; ") + std::string(driver) + ": " + SDL_GetError();
     }
+    if (drivers.empty()) *why = "no audio driver is available";
     return 0;
 }
 
@@ -131,10 +133,10 @@ void start_music(const std::string& path, const char* audio_driver) {
         play_silently();
         return;
     }
-    player.device = open_output(audio_driver);
+    player.device = open_output(audio_driver, &error);
     if (player.device == 0) {
         std::printf("music: no audio output device (%s); running silently on a steady clock\n",
-                    SDL_GetError());
+                    error.c_str());
         std::fflush(stdout);
         play_silently();
         return;
