@@ -14,7 +14,7 @@ namespace {
 const char* const small_choreography = "# two tracks\n"
                                        "track Z\n"
                                        "1s      0    smooth   # rises\n"
-                                       "row 26  1    step\n"
+                                       "row 26  +1   step\n"
                                        "108.5s  -0.25 linear\n"
                                        "\n"
                                        "track LightLeft\n"

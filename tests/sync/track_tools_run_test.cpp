@@ -16,6 +16,8 @@ struct RunResult {
     std::string err;
 };
 
+std::string quoted(const char* path) { return "\"" + std::string(path) + "\""; }
+
 RunResult run(const std::string& command)
 {
     const int status = std::system((command + " > out.txt 2> err.txt").c_str());
@@ -34,7 +36,7 @@ TEST(TrackTools, CompilerWritesNothingAndNamesFileAndLineOfEachMistake)
         std::ofstream text("bad.txt");
         text << "track Z\n0s 0 step\ntrack A\n0s 1 wobble\n2s 1 step\n1s 1 step\n";
     }
-    const RunResult result = run(std::string(TRACK_COMPILER) + " bad.txt tracks");
+    const RunResult result = run(quoted(TRACK_COMPILER) + " bad.txt tracks");
     EXPECT_NE(result.status, 0);
     EXPECT_EQ(result.err, "bad.txt:4: unknown interpolation 'wobble' (use step, linear, smooth or ramp)\n"
                           "bad.txt:6: row 10 does not come after row 20 (keys must be in increasing time, each on "
@@ -49,11 +51,11 @@ TEST(TrackTools, CompiledTrackDumpsBackAsText)
         std::ofstream text("good.txt");
         text << "track LightFront\n0s 0 linear\nrow 5 1 step\n";
     }
-    const RunResult compiled = run(std::string(TRACK_COMPILER) + " good.txt tracks");
+    const RunResult compiled = run(quoted(TRACK_COMPILER) + " good.txt tracks");
     ASSERT_EQ(compiled.status, 0) << compiled.err;
     EXPECT_EQ(compiled.err, "");
 
-    const RunResult dumped = run(std::string(TRACK_DUMP) + " tracks/sync_LightFront.track");
+    const RunResult dumped = run(quoted(TRACK_DUMP) + " tracks/sync_LightFront.track");
     EXPECT_EQ(dumped.status, 0) << dumped.err;
     EXPECT_NE(dumped.out.find("row 0 "), std::string::npos) << dumped.out;
     EXPECT_NE(dumped.out.find("linear"), std::string::npos) << dumped.out;
@@ -64,11 +66,11 @@ TEST(TrackTools, DumpSaysWhatIsWrongAndFails)
 {
     TempWorkingDirectory directory;
     write_bytes("short.track", {2, 0, 0, 0, 1, 0});
-    const RunResult short_file = run(std::string(TRACK_DUMP) + " short.track");
+    const RunResult short_file = run(quoted(TRACK_DUMP) + " short.track");
     EXPECT_NE(short_file.status, 0);
     EXPECT_EQ(short_file.err, "short.track: file ends after 0 of 2 keys (6 bytes; 2 keys need 22)\n");
 
-    const RunResult missing = run(std::string(TRACK_DUMP) + " missing.track");
+    const RunResult missing = run(quoted(TRACK_DUMP) + " missing.track");
     EXPECT_NE(missing.status, 0);
     EXPECT_EQ(missing.err, "missing.track: cannot read the file\n");
 }

@@ -38,6 +38,8 @@ std::string quoted(std::string_view word) { return "'" + std::string(word) + "'"
 template <typename Number>
 std::optional<Number> parse_number(std::string_view word)
 {
+    if (word.size() > 1 && word.front() == '+' && word[1] != '-')
+        word.remove_prefix(1); // from_chars takes no plus sign; choreographers may write one
     Number number{};
     const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), number);
     if (error != std::errc() || end != word.data() + word.size())
