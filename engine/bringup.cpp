@@ -55,6 +55,7 @@ void VkEngine::init_swapchain()
     swapchainImages = built.images;
     swapchainImageViews = built.views;
     swapchainFormat = built.format;
+    require_swapchain_covers(built.extent, windowExtent);
     cleanupQueue.push([device = device, swapchain = swapchain] {
         destroy_reported("swapchain", vkDestroySwapchainKHR, device, swapchain);
     });

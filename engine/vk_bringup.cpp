@@ -317,3 +317,13 @@ BuiltSwapchain build_swapchain(VkPhysicalDevice physicalDevice, VkDevice device,
     }
     return built;
 }
+
+void require_swapchain_covers(VkExtent2D swapchainExtent, VkExtent2D windowExtent)
+{
+    if (swapchainExtent.width >= windowExtent.width && swapchainExtent.height >= windowExtent.height) {
+        return;
+    }
+    fail("The window is only " + std::to_string(swapchainExtent.width) + " x " + std::to_string(swapchainExtent.height) +
+         " pixels, smaller than the configured " + std::to_string(windowExtent.width) + " x " +
+         std::to_string(windowExtent.height) + "; choose a window size that fits the screen");
+}

@@ -56,6 +56,11 @@ BuiltDevice build_device(VkPhysicalDevice physicalDevice, VkSurfaceKHR surface);
 BuiltSwapchain build_swapchain(VkPhysicalDevice physicalDevice, VkDevice device, VkSurfaceKHR surface,
                                VkExtent2D desiredExtent, VkPresentModeKHR desiredPresentMode);
 
+// Every image the engine renders at the window size is drawn into the
+// swapchain's images: a swapchain smaller than that (a window manager that
+// shrank the window to fit the screen) ends the start-up with a line.
+void require_swapchain_covers(VkExtent2D swapchainExtent, VkExtent2D windowExtent);
+
 // Looked up when called; nothing happens when the loader has no such function.
 void destroy_debug_messenger(VkInstance instance, VkDebugUtilsMessengerEXT messenger);
 

@@ -1,4 +1,5 @@
 #include "engine/check_vk.h"
+#include "engine/vk_bringup.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { require_vk(VK_ERROR_OUT_OF_DEVICE_MEMORY, "Could not create the depth image"); },
                     "^Could not create the depth image: Vulkan error -2\n$"},
         FailureCase{"no_result", [] { fail_vk("No usable GPU: llvmpipe cannot present to the window"); },
-                    "^No usable GPU: llvmpipe cannot present to the window\n$"}),
+                    "^No usable GPU: llvmpipe cannot present to the window\n$"},
+        FailureCase{"swapchain_narrower", [] { require_swapchain_covers({1366, 900}, {1700, 900}); },
+                    "^The window is only 1366 x 900 pixels, smaller than the configured 1700 x 900; "},
+        FailureCase{"swapchain_lower", [] { require_swapchain_covers({1700, 768}, {1700, 900}); },
+                    "^The window is only 1700 x 768 pixels, smaller than the configured 1700 x 900; "}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST(VulkanSuccess, GoesOnSilently)
@@ -60,6 +65,8 @@ TEST(VulkanSuccess, GoesOnSilently)
             stdout_to_stderr();
             check_vk(VK_SUCCESS);
             require_vk(VK_SUCCESS, "Could not create anything");
+            require_swapchain_covers({1700, 900}, {1700, 900});
+            require_swapchain_covers({1920, 1080}, {1700, 900}); // larger is fine: drawn in the corner
             std::exit(0);
         },
         testing::ExitedWithCode(0), "^$");
