@@ -1,0 +1,26 @@
+// libFuzzer target: arbitrary bytes as a mesh asset file, through the
+// container reader, the metadata parser and the blob decoder.
+#include "assets/mesh_asset.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    AssetContainer container;
+    std::string error;
+    if (!parse_asset_container({data, size}, container, &error)) {
+        return 0;
+    }
+    std::vector<MeshVertex> vertices;
+    std::vector<uint32_t> indices;
+    if (decode_mesh_container(container, vertices, indices, &error)) {
+        // What is accepted must hold up: every index names a vertex.
+        for (uint32_t index : indices) {
+            if (index >= vertices.size()) {
+                __builtin_trap();
+            }
+        }
+    }
+    return 0;
+}
