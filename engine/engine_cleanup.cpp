@@ -13,12 +13,12 @@ void VkEngine::cleanup()
     }
 
     // The fence of the last submitted frame also covers every earlier
-    // submission. Should it not signal in time, wait for the whole device:
-    // nothing may be destroyed while the GPU can still use it.
+    // submission, but not the last presentation, which still waits on a
+    // frame semaphore: wait for the whole device as well, since nothing may
+    // be destroyed while the GPU or the presentation engine can still use it.
     const int32_t lastSlot = (frameCount - 1) & 1;
-    if (vkWaitForFences(device, 1, &frames[lastSlot].renderFence, VK_TRUE, 1000000000) != VK_SUCCESS) {
-        vkDeviceWaitIdle(device);
-    }
+    vkWaitForFences(device, 1, &frames[lastSlot].renderFence, VK_TRUE, 1000000000);
+    vkDeviceWaitIdle(device);
 
     cleanupQueue.flush();
 
