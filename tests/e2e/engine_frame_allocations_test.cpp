@@ -44,10 +44,10 @@ TEST(EngineFrames, AllocateNothingOfOurOwnAfterTheFirst)
     }
     options.tracks.push_back({track_names::planetRot, {TrackKey{0, 0.0f, 1}, TrackKey{100, 6.0f, 0}}});
     options.tracks.push_back({track_names::planetZ, {TrackKey{0, -60.0f, 0}}});
-    const std::filesystem::path folder = make_temporary_folder("frame-allocations");
-    write_production_files(folder, options);
+    const FixtureFolder folder("frame-allocations");
+    write_production_files(folder.path(), options);
     ASSERT_FALSE(HasFatalFailure());
-    std::filesystem::current_path(folder);
+    std::filesystem::current_path(folder.path());
 
     VkEngine engine{};
     engine.init(options.width, options.height, false, "Zar Mun");

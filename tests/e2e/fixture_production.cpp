@@ -94,15 +94,22 @@ void copy_shaders(const fs::path& folder)
 
 } // namespace
 
-fs::path make_temporary_folder(const std::string& label)
+FixtureFolder::FixtureFolder(const std::string& label)
 {
-    std::string pattern = (fs::temp_directory_path() / ("zarmun-" + label + "-XXXXXX")).string();
-    const char* made = mkdtemp(pattern.data());
-    if (made == nullptr) {
+    std::string pattern = (fs::temp_directory_path() / ("zarmun-e2e-" + label + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) {
         ADD_FAILURE() << "cannot make a temporary folder for " << label;
-        return {};
+        return;
     }
-    return fs::path(made);
+    path_ = pattern;
+}
+
+FixtureFolder::~FixtureFolder()
+{
+    if (!path_.empty() && !testing::Test::HasFailure()) {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
 }
 
 void write_text_file(const fs::path& path, const std::string& text)

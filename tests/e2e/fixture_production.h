@@ -33,7 +33,19 @@ struct FixtureColours {
 constexpr double fixture_frame_band = 0.08;
 constexpr float fixture_planet_radius = 12.0f;
 
-std::filesystem::path make_temporary_folder(const std::string& label);
+// A fresh folder under the system's temporary folder, removed again when the
+// test has passed (kept for a look when it failed).
+class FixtureFolder {
+public:
+    explicit FixtureFolder(const std::string& label);
+    ~FixtureFolder();
+    FixtureFolder(const FixtureFolder&) = delete;
+    FixtureFolder& operator=(const FixtureFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 // Everything but config.toml; fails the calling test on any error.
 void write_production_files(const std::filesystem::path& folder, const FixtureOptions& options);

@@ -72,12 +72,10 @@ FixtureOptions scene_options(int lightsPort)
     return options;
 }
 
-fs::path lay_out_production(const std::string& label, const FixtureOptions& options)
+void lay_out_production(const fs::path& folder, const FixtureOptions& options)
 {
-    const fs::path folder = make_temporary_folder(label);
     write_production_files(folder, options);
     write_text_file(folder / "config.toml", config_text(options));
-    return folder;
 }
 
 // The production's validation and driver lines must reach the display
@@ -240,10 +238,11 @@ TEST_P(ShortRun, PlaysThenEndsAfterAtMostOneMoreFrame)
     ASSERT_TRUE(watch.connected());
     ASSERT_GT(receiver.port(), 0);
     const FixtureOptions options = scene_options(receiver.port());
-    const fs::path folder = lay_out_production(GetParam().name, options);
+    const FixtureFolder folder(GetParam().name);
+    lay_out_production(folder.path(), options);
     ASSERT_FALSE(HasFatalFailure());
 
-    ProgramRun run({ZARMUN_PROGRAM, folder});
+    ProgramRun run({ZARMUN_PROGRAM, folder.path()});
     ASSERT_TRUE(run.started());
     const bool playing = watch.pump_until(
         [&] { return receiver.count() >= 40 || run.has_exited(); }, 120s);
@@ -309,8 +308,8 @@ TEST_P(RefusedStart, EndsWithoutWindowOrDatagramAndSaysWhy)
     const RefusedStartCase& scenario = GetParam();
     FixtureOptions options = scene_options(receiver.port());
     options.musicSeconds = 2.0;
-    const fs::path folder = make_temporary_folder(scenario.name);
-    write_production_files(folder, options);
+    const FixtureFolder folder(scenario.name);
+    write_production_files(folder.path(), options);
     ASSERT_FALSE(HasFatalFailure());
     if (scenario.config != nullptr) {
         std::string text = scenario.config;
@@ -318,10 +317,10 @@ TEST_P(RefusedStart, EndsWithoutWindowOrDatagramAndSaysWhy)
         if (const size_t at = text.find(portMark); at != std::string::npos) {
             text.replace(at, portMark.size(), std::to_string(receiver.port()));
         }
-        write_text_file(folder / "config.toml", text);
+        write_text_file(folder.path() / "config.toml", text);
     }
 
-    ProgramRun run({ZARMUN_PROGRAM, folder, scenario.withoutDisplay});
+    ProgramRun run({ZARMUN_PROGRAM, folder.path(), scenario.withoutDisplay});
     const std::optional<int> status = run.wait_for_exit(60s);
     const std::string output = pass_output_on(run);
     ASSERT_TRUE(status.has_value()) << "did not end by itself";
@@ -362,10 +361,11 @@ TEST(FullLength, EndsByItselfJustAfter122Seconds)
     options.width = 320;
     options.height = 180;
     options.musicSeconds = 125.0;
-    const fs::path folder = lay_out_production("full-length", options);
+    const FixtureFolder folder("full-length");
+    lay_out_production(folder.path(), options);
     ASSERT_FALSE(HasFatalFailure());
 
-    ProgramRun run({ZARMUN_PROGRAM, folder});
+    ProgramRun run({ZARMUN_PROGRAM, folder.path()});
     ASSERT_TRUE(run.started());
     watch.pump_until([&] { return run.has_exited(); }, 240s);
     const std::optional<int> status = run.wait_for_exit(1s);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <poll.h>
+#include <thread>
 
 namespace {
 
@@ -19,7 +20,14 @@ int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
 XDisplayWatch::XDisplayWatch()
 {
+    // The server resets when its last client leaves (the previous test's
+    // program and watcher) and refuses connections for a moment meanwhile.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     display_ = XOpenDisplay(nullptr);
+    while (display_ == nullptr && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        display_ = XOpenDisplay(nullptr);
+    }
     if (display_ == nullptr) {
         return;
     }
