@@ -18,8 +18,8 @@ LightsSender sender;
 
 void open_lights(const std::string& url, int32_t port) {
     if (port <= 0 || sender.socket_handle != no_udp_socket) return;
-    // A name or malformed text must not turn into 255.255.255.255, the
-    // broadcast address the old conversion returned for it.
+    // Only a strict dotted-decimal address: the usual lenient conversion
+    // answers a host name with 255.255.255.255, the broadcast address.
     uint32_t address = 0;
     if (!parse_ipv4(url, &address)) {
         std::printf("lights: \"%s\" is not a dotted-decimal IPv4 address; the lights stay off\n",
@@ -45,9 +45,9 @@ void open_lights(const std::string& url, int32_t port) {
 }
 
 void send_lights(float front, float back, float left, float right) {
+    if (sender.socket_handle == no_udp_socket) return;
     uint8_t datagram[lights_layout::datagram_size];
     build_lights_datagram(front, back, left, right, datagram);
-    if (sender.socket_handle == no_udp_socket) return;
     int error = 0;
     if (udp_send(sender.socket_handle, sender.destination, datagram, sizeof datagram, &error))
         return;
