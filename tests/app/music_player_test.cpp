@@ -111,14 +111,15 @@ TEST_P(SilentFallback, SaysSoOnceAndRunsOnASteadyClock) {
         write_text_file(path, setting.file_content);
 
     testing::internal::CaptureStdout();
-    const Clock::time_point start = Clock::now();
     start_music(path.string(), setting.audio_driver);
+    // The steady clock starts as start_music returns, whatever the decoding
+    // or the device attempts took before.
+    const Clock::time_point start = Clock::now();
     const ClockWatch watch = watch_clock(start, 400ms);
     const std::string output = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(output.find('\n'), output.size() - 1) << "not exactly one line: " << output;
     EXPECT_NE(output.find(setting.message), std::string::npos) << output;
-    // The steady clock starts inside start_music, a moment after `start`.
     EXPECT_FALSE(watch.went_backwards);
     EXPECT_LT(watch.largest_lead, ahead_margin);
     EXPECT_LT(watch.largest_lag, 0.05);
