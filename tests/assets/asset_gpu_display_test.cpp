@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #ifndef TEST_SHADER_DIR
@@ -280,4 +281,27 @@ TEST(AssetGpu, StartUpStopsOnMissingOrBrokenContent)
     Mesh empty;
     EXPECT_EXIT((to_stderr(), engine.upload_mesh(empty)), testing::ExitedWithCode(1), "no vertices or no indices");
     EXPECT_TRUE(engine.meshes.empty());
+}
+
+// The upload's byte count is a 32-bit signed number: images whose size does
+// not fit are refused instead of wrapping.
+TEST(ImageSize, RefusesSizesBeyondThirtyTwoBits)
+{
+    const struct {
+        int width;
+        int height;
+        int32_t expected;
+    } cases[] = {
+        {2, 3, 24},
+        {1, 1, 4},
+        {23170, 23170, 2147395600}, // the largest square that fits
+        {23171, 23171, 0},
+        {65536, 65536, 0},          // would wrap to exactly 0 in 32 bits
+        {std::numeric_limits<int>::max(), 2, 0},
+        {0, 5, 0},
+        {5, -1, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(vkutil::rgba8_image_size(c.width, c.height), c.expected) << c.width << " x " << c.height;
+    }
 }
