@@ -31,6 +31,18 @@ VKAPI_ATTR VkBool32 VKAPI_CALL print_debug_message(VkDebugUtilsMessageSeverityFl
     return VK_FALSE; // never abort the call that caused the message
 }
 
+VkDebugUtilsMessengerCreateInfoEXT debug_messenger_info()
+{
+    VkDebugUtilsMessengerCreateInfoEXT info{};
+    info.sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT;
+    info.messageSeverity =
+        VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
+    info.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT |
+                       VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT;
+    info.pfnUserCallback = print_debug_message;
+    return info;
+}
+
 } // namespace
 
 std::string debug_message_heading(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
@@ -55,18 +67,6 @@ std::string debug_message_heading(VkDebugUtilsMessageSeverityFlagBitsEXT severit
         typeText = "Unknown";
     }
     return std::string("[") + severity_name(severity) + ": " + typeText + "]";
-}
-
-VkDebugUtilsMessengerCreateInfoEXT debug_messenger_info()
-{
-    VkDebugUtilsMessengerCreateInfoEXT info{};
-    info.sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT;
-    info.messageSeverity =
-        VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
-    info.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT |
-                       VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT;
-    info.pfnUserCallback = print_debug_message;
-    return info;
 }
 
 VkResult create_debug_messenger(VkInstance instance, VkDebugUtilsMessengerEXT* outMessenger)

@@ -4,7 +4,6 @@
 
 // The messenger that prints validation warnings and errors on standard output
 // as "[SEVERITY: Types]" and the message on the next line.
-VkDebugUtilsMessengerCreateInfoEXT debug_messenger_info();
 VkResult create_debug_messenger(VkInstance instance, VkDebugUtilsMessengerEXT* outMessenger);
 
 // "[WARNING: Validation]", several types joined as "General | Performance".

@@ -5,6 +5,7 @@
 #include "engine/vk_structs.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
