@@ -150,12 +150,13 @@ TEST(BlackTexture, MeansNoFlowAndAnUnlitGlyph) {
 
 class TitleLetter : public testing::TestWithParam<char> {};
 
-TEST_P(TitleLetter, IsAPaleCentredGlyphWithTransparentBorders) {
+TEST_P(TitleLetter, IsAPaleOutlinedCentredGlyphWithTransparentBorders) {
     Picture glyph = load(std::string(1, GetParam()) + ".png");
     ASSERT_FALSE(glyph.rgba.empty());
     const int size = glyph.width;
     const int border = size / 16;
-    int opaque_centre = 0, centre_pixels = 0;
+    auto pale = [](const uint8_t* p) { return p[3] == 255 && std::min({p[0], p[1], p[2]}) >= 180; };
+    int pale_centre = 0, centre_pixels = 0;
     int left = size, right = -1, top = size, bottom = -1;
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
@@ -165,7 +166,6 @@ TEST_P(TitleLetter, IsAPaleCentredGlyphWithTransparentBorders) {
                 ASSERT_EQ(p[3], 0) << "border pixel " << x << "," << y;
             }
             if (p[3] > 0) {
-                EXPECT_GE(std::min({p[0], p[1], p[2]}), 180) << "glyph colour must be pale";
                 left = std::min(left, x);
                 right = std::max(right, x);
                 top = std::min(top, y);
@@ -173,11 +173,19 @@ TEST_P(TitleLetter, IsAPaleCentredGlyphWithTransparentBorders) {
             }
             if (x >= size / 4 && x < 3 * size / 4 && y >= size / 4 && y < 3 * size / 4) {
                 ++centre_pixels;
-                if (p[3] == 255) ++opaque_centre;
+                if (pale(p)) ++pale_centre;
+            }
+            // A dark outline keeps the pale strokes away from the
+            // transparent surround.
+            if (pale(p) && !in_border) {
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx)
+                        ASSERT_GT(glyph.at(x + dx, y + dy)[3], 0) << "pale stroke at " << x << "," << y
+                                                                  << " touches transparency";
             }
         }
     }
-    EXPECT_GT(opaque_centre, centre_pixels / 6) << "the middle of the square holds solid strokes";
+    EXPECT_GT(pale_centre, centre_pixels / 8) << "the middle of the square holds solid pale strokes";
     // Centred: the glyph's box is balanced within a couple of pixels, and
     // narrow enough that neighbouring letters do not touch on screen.
     EXPECT_NEAR(left + right, size - 1, 3);

@@ -3,6 +3,7 @@
 
 #include <stb_truetype.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -12,6 +13,30 @@ namespace {
 // inside too, because neighbouring letter squares overlap on screen.
 constexpr float kCapHeightShare = 0.6f;
 constexpr float kMaxWidthShare = 0.76f;
+// A thin dark outline keeps the pale letters readable over the planet's
+// pale zones.
+constexpr float kOutlineShare = 0.022f;
+constexpr Colour kOutlineColour{0.07f, 0.05f, 0.04f};
+
+// Coverage of the glyph grown by `radius` pixels (a grey-scale dilation
+// with an antialiased round brush).
+std::vector<float> with_outline(const std::vector<float>& glyph, int size, float radius) {
+    std::vector<float> grown(glyph.size(), 0.0f);
+    int reach = static_cast<int>(std::ceil(radius + 0.5f));
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float best = 0.0f;
+            for (int dy = -reach; dy <= reach; ++dy)
+                for (int dx = -reach; dx <= reach; ++dx) {
+                    int sx = x + dx, sy = y + dy;
+                    if (sx < 0 || sy < 0 || sx >= size || sy >= size) continue;
+                    float brush = std::clamp(radius + 0.5f - std::hypot(float(dx), float(dy)), 0.0f, 1.0f);
+                    best = std::max(best, glyph[static_cast<size_t>(sy) * size + sx] * brush);
+                }
+            grown[static_cast<size_t>(y) * size + x] = best;
+        }
+    return grown;
+}
 
 } // namespace
 
@@ -52,18 +77,23 @@ Image paint_glyph(const std::string& font, char letter, int size) {
     int origin_x = bx0 + static_cast<int>(std::floor(pen_x));
     int origin_y = by0 + static_cast<int>(std::floor(pen_y));
 
+    std::vector<float> glyph(static_cast<size_t>(size) * size, 0.0f);
+    for (int gy = 0; gy < bitmap_height; ++gy)
+        for (int gx = 0; gx < bitmap_width; ++gx) {
+            int x = origin_x + gx, y = origin_y + gy;
+            if (x >= 0 && y >= 0 && x < size && y < size)
+                glyph[static_cast<size_t>(y) * size + x] = coverage[static_cast<size_t>(gy) * bitmap_width + gx] / 255.0f;
+        }
+    std::vector<float> outlined = with_outline(glyph, size, kOutlineShare * static_cast<float>(size));
+
     Image image = Image::blank(size, size);
     for (int y = 0; y < size; ++y) {
-        // Pale, a touch warmer at the foot: colour fills the whole square so
-        // filtering at the glyph's edge never pulls in a dark fringe.
-        Colour colour = mix(Colour{1.0f, 0.99f, 0.96f}, Colour{0.96f, 0.9f, 0.8f}, static_cast<float>(y) / size);
+        // Pale, a touch warmer at the foot.
+        Colour pale = mix(Colour{1.0f, 0.99f, 0.96f}, Colour{0.96f, 0.9f, 0.8f}, static_cast<float>(y) / size);
         for (int x = 0; x < size; ++x) {
-            int gx = x - origin_x;
-            int gy = y - origin_y;
-            uint8_t alpha = 0;
-            if (gx >= 0 && gy >= 0 && gx < bitmap_width && gy < bitmap_height)
-                alpha = coverage[static_cast<size_t>(gy) * bitmap_width + gx];
-            image.set(x, y, to_byte(colour.r), to_byte(colour.g), to_byte(colour.b), alpha);
+            size_t i = static_cast<size_t>(y) * size + x;
+            Colour colour = mix(kOutlineColour, pale, glyph[i]);
+            image.set(x, y, to_byte(colour.r), to_byte(colour.g), to_byte(colour.b), to_byte(outlined[i]));
         }
     }
     return image;

@@ -20,6 +20,11 @@ float lattice(int ix, int iy, int period_x, uint32_t seed) {
            16777215.0f;
 }
 
+float lattice_3d(int ix, int iy, int iz, uint32_t seed) {
+    uint32_t h = hash32(static_cast<uint32_t>(ix), static_cast<uint32_t>(iy), seed ^ static_cast<uint32_t>(iz) * 0x27D4EB2Du);
+    return static_cast<float>(h >> 8) / 16777215.0f;
+}
+
 float fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
 
 } // namespace
@@ -48,6 +53,36 @@ float fractal_noise(float x, float y, int period_x, int octaves, uint32_t seed) 
         x *= 2.0f;
         y *= 2.0f;
         period_x *= 2;
+        amplitude *= 0.5f;
+    }
+    return (sum / total) * 2.0f - 1.0f;
+}
+
+float value_noise_3d(float x, float y, float z, uint32_t seed) {
+    float fx = std::floor(x), fy = std::floor(y), fz = std::floor(z);
+    int ix = static_cast<int>(fx), iy = static_cast<int>(fy), iz = static_cast<int>(fz);
+    float tx = fade(x - fx), ty = fade(y - fy), tz = fade(z - fz);
+    float layers[2];
+    for (int dz = 0; dz < 2; ++dz) {
+        float top = lattice_3d(ix, iy, iz + dz, seed) +
+                    (lattice_3d(ix + 1, iy, iz + dz, seed) - lattice_3d(ix, iy, iz + dz, seed)) * tx;
+        float bottom = lattice_3d(ix, iy + 1, iz + dz, seed) +
+                       (lattice_3d(ix + 1, iy + 1, iz + dz, seed) - lattice_3d(ix, iy + 1, iz + dz, seed)) * tx;
+        layers[dz] = top + (bottom - top) * ty;
+    }
+    return layers[0] + (layers[1] - layers[0]) * tz;
+}
+
+float fractal_noise_3d(float x, float y, float z, int octaves, uint32_t seed) {
+    float sum = 0.0f;
+    float amplitude = 1.0f;
+    float total = 0.0f;
+    for (int octave = 0; octave < octaves; ++octave) {
+        sum += amplitude * value_noise_3d(x, y, z, seed + static_cast<uint32_t>(octave) * 101u);
+        total += amplitude;
+        x *= 2.0f;
+        y *= 2.0f;
+        z *= 2.0f;
         amplitude *= 0.5f;
     }
     return (sum / total) * 2.0f - 1.0f;

@@ -9,6 +9,13 @@
 
 uint32_t hash32(uint32_t a, uint32_t b, uint32_t seed);
 
+// Smoothly interpolated lattice noise in [0, 1] over space: painted on a
+// sphere's surface it has no seam and no pinch at the poles.
+float value_noise_3d(float x, float y, float z, uint32_t seed);
+
+// fractal_noise's counterpart in space, about [-1, 1].
+float fractal_noise_3d(float x, float y, float z, int octaves, uint32_t seed);
+
 // Smoothly interpolated lattice noise in [0, 1]; period_x >= 1.
 float value_noise(float x, float y, int period_x, uint32_t seed);
 

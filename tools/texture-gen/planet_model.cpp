@@ -116,7 +116,23 @@ float pixel_latitude(int y, int height) {
 
 float planet_noise(float longitude, float latitude, int cells_around, float latitude_stretch, int octaves,
                    unsigned seed) {
-    float x = longitude / 360.0f * static_cast<float>(cells_around);
-    float y = (90.0f - latitude) / 180.0f * 0.5f * static_cast<float>(cells_around) * latitude_stretch;
-    return fractal_noise(x, y, cells_around, octaves, seed);
+    // Near the poles the longitude lines crowd together and map noise would
+    // pinch into a star; there it gives way to noise taken on the sphere
+    // itself, at the same feature size.
+    float polar = smoothstep(48.0f, 68.0f, std::fabs(latitude));
+    float on_map = 0.0f;
+    if (polar < 1.0f) {
+        float x = longitude / 360.0f * static_cast<float>(cells_around);
+        float y = (90.0f - latitude) / 180.0f * 0.5f * static_cast<float>(cells_around) * latitude_stretch;
+        on_map = fractal_noise(x, y, cells_around, octaves, seed);
+    }
+    float on_sphere = 0.0f;
+    if (polar > 0.0f) {
+        constexpr float kRadians = std::numbers::pi_v<float> / 180.0f;
+        float radius = static_cast<float>(cells_around) / (2.0f * std::numbers::pi_v<float>);
+        float ring = std::cos(latitude * kRadians) * radius;
+        on_sphere = fractal_noise_3d(ring * std::cos(longitude * kRadians), std::sin(latitude * kRadians) * radius,
+                                     ring * std::sin(longitude * kRadians), octaves, seed);
+    }
+    return on_map + (on_sphere - on_map) * polar;
 }

@@ -26,7 +26,10 @@ Image paint_frame(int width, int height);
 // Opaque black: the flow map of a title letter.
 Image paint_black();
 
-// One title letter: pale colour everywhere, alpha = antialiased coverage of
-// the glyph, centred in a size x size square. `font` holds a TrueType file.
+// One title letter centred in a size x size square: a pale glyph with a thin
+// dark outline; alpha = antialiased coverage of glyph and outline, colour
+// pale inside the glyph and dark in the outline and the empty surround (so
+// filtering at the edge blends towards the outline). `font` holds a
+// TrueType file.
 // Returns an empty image (width 0) when the font cannot be read.
 Image paint_glyph(const std::string& font, char letter, int size);
