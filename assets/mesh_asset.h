@@ -46,7 +46,8 @@ struct MeshAssetInfoResult {
 
 MeshAssetInfoResult parse_mesh_asset_info(const AssetContainer& container);
 
-// The vertices and indices of a parsed mesh container, checked: the blob must
+// The vertices and indices of a parsed container, checked: the tag must be
+// "MESH", the metadata complete, and the blob must
 // yield exactly vertex_buffer_size + index_buffer_size bytes of whole records,
 // at least one vertex and one index, and every index must name a vertex.
 // False with `error` set otherwise; the lists are only written on success.
