@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <dlfcn.h>
 #include <execinfo.h>
 #include <link.h>
 
@@ -52,6 +53,32 @@ bool is_runtime_library(const char* path)
     return false;
 }
 
+// Standard-library templates instantiated in our binary are also what the
+// shared libraries call (the dynamic linker resolves their std::string to
+// ours): such a frame is runtime code, and the real caller lies further out.
+// Recognised by the mangled name: std:: (St, or an S-abbreviation such as
+// Sa or Ss) or __gnu_cxx::, possibly nested and const-qualified.
+bool is_standard_library_instance(uintptr_t address)
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(address), &info) == 0 || info.dli_sname == nullptr) {
+        return false;
+    }
+    const char* name = info.dli_sname;
+    if (std::strncmp(name, "_Z", 2) != 0) {
+        return false;
+    }
+    name += 2;
+    if (*name == 'N') {
+        ++name;
+        while (*name == 'K' || *name == 'V' || *name == 'r') {
+            ++name;
+        }
+    }
+    const bool standard = name[0] == 'S' && name[1] >= 'a' && name[1] <= 'z';
+    return standard || std::strncmp(name, "9__gnu_cxx", 10) == 0;
+}
+
 int note_module(dl_phdr_info* info, size_t, void*)
 {
     const bool own = info->dlpi_name == nullptr || info->dlpi_name[0] == '\0';
@@ -82,11 +109,13 @@ __attribute__((noinline)) void note_allocation()
     const int depth = backtrace(frames, 48);
     for (int i = 2; i < depth; ++i) {
         const auto address = reinterpret_cast<uintptr_t>(frames[i]);
-        if (in_ranges(runtime_ranges, runtime_range_count, address)) {
+        if (in_ranges(runtime_ranges, runtime_range_count, address) || is_standard_library_instance(address)) {
             continue;
         }
         if (in_ranges(own_ranges, own_range_count, address)) {
             own_allocations.fetch_add(1, std::memory_order_relaxed);
+            // Where it happened, for the failure report (this call does not allocate).
+            backtrace_symbols_fd(frames + i, depth - i, 2);
         }
         break;
     }

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Speed of the production on this machine's software Vulkan driver (lavapipe)
+# under a virtual display, in one run:
+#   - frames per second of build/zarmun at 1700 x 900 (its lights datagrams
+#     count the frames) against vkcube at the same size, alternating
+#     A B A B, and their ratio;
+#   - the time from start to the first frame;
+#   - CPU time per frame: the whole process (driver rendering included) from
+#     /proc, and our own recording of a frame from zarmun-frame-bench.
+#   bash scripts/bench_fps.sh [BUILD_DIR]      (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(realpath "${1:-build}")
+
+if [ "${ZARMUN_BENCH_INSIDE:-}" != 1 ]; then
+  cmake --build "$build" -j2
+  ZARMUN_BENCH_INSIDE=1 exec bash tests/support/with_display.sh bash "$0" "$build"
+fi
+
+rounds=2
+seconds=10
+monitor=$build/tools/lights-monitor/lights-monitor
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+port=$((47000 + RANDOM % 2000))
+
+# The production's own files, with a configuration that sends the lights to us.
+for item in "$build"/production/*; do
+  [ "$(basename "$item")" = config.toml ] || ln -s "$item" "$work/"
+done
+printf '[window]\nwidth = 1700\nheight = 900\nfullscreen = false\n\n[lights]\nurl = "127.0.0.1"\nport = %d\n' \
+  "$port" > "$work/config.toml"
+
+now() { date +%s.%N; }
+calc() { awk "BEGIN { printf \"%.${2:-2}f\", $1 }"; }
+
+# Starts lights-monitor with the given arguments; returns once it listens.
+start_monitor() {
+  local output=$1; shift
+  "$monitor" "$port" "$@" > "$output" 2>&1 &
+  monitor_pid=$!
+  until grep -q listening "$output" 2>/dev/null; do sleep 0.05; done
+}
+
+# One run of the production: prints "first-frame-seconds fps cpu-ms-per-frame".
+run_zarmun() {
+  start_monitor "$work/first.txt" --count 1 --timeout 120
+  local start; start=$(now)
+  (cd "$work" && exec env "$@" "$build/zarmun" > "$work/zarmun.txt" 2>&1) &
+  local pid=$!
+  wait "$monitor_pid"
+  local first; first=$(calc "$(now) - $start" 3)
+
+  start_monitor "$work/summary.txt" --summary --timeout "$seconds"
+  local ticks_before; ticks_before=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+  wait "$monitor_pid" || true
+  local ticks_after; ticks_after=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+
+  # Whole seconds only: the last summary line may cover part of one.
+  local frames seconds_counted
+  read -r frames seconds_counted < <(grep '^summary:' "$work/summary.txt" | head -n -1 |
+    awk '{ n += $2; s += 1 } END { print n + 0, s + 0 }')
+  local hz; hz=$(getconf CLK_TCK)
+  echo "$first $(calc "$frames / $seconds_counted" 1) $(calc "($ticks_after - $ticks_before) * 1000 / $hz / ($frames)" 2)"
+}
+
+# vkcube frames per second, start-up cost removed: two frame counts, one run each.
+run_vkcube() {
+  local short=100 long=1100 start middle end
+  start=$(now)
+  vkcube --width 1700 --height 900 --present_mode 0 --c "$short" > /dev/null 2>&1
+  middle=$(now)
+  vkcube --width 1700 --height 900 --present_mode 0 --c "$long" > /dev/null 2>&1
+  end=$(now)
+  calc "($long - $short) / (($end - $middle) - ($middle - $start))" 1
+}
+
+echo "lavapipe under Xvfb, 1700 x 900, $(nproc) cores; $seconds s of frames per production run"
+printf '%-6s %-34s %10s\n' round run 'frames/s'
+declare -a zarmun_fps plain_fps vkcube_fps
+for round in $(seq "$rounds"); do
+  read -r first fps cpu < <(run_zarmun)
+  zarmun_fps+=("$fps")
+  printf '%-6s %-34s %10s   first frame after %s s, process CPU %s ms/frame\n' \
+    "$round" "zarmun (validation layer on)" "$fps" "$first" "$cpu"
+  read -r first fps cpu < <(run_zarmun VK_LOADER_LAYERS_DISABLE=VK_LAYER_KHRONOS_validation)
+  plain_fps+=("$fps")
+  printf '%-6s %-34s %10s   first frame after %s s, process CPU %s ms/frame\n' \
+    "$round" "zarmun (no validation layer)" "$fps" "$first" "$cpu"
+  fps=$(run_vkcube)
+  vkcube_fps+=("$fps")
+  printf '%-6s %-34s %10s\n' "$round" "vkcube --present_mode 0" "$fps"
+done
+
+mean() { printf '%s\n' "$@" | awk '{ s += $1 } END { printf "%.1f", s / NR }'; }
+echo "mean: zarmun $(mean "${zarmun_fps[@]}") (no validation layer $(mean "${plain_fps[@]}")), vkcube $(mean "${vkcube_fps[@]}")"
+echo "ratio zarmun / vkcube: $(calc "$(mean "${zarmun_fps[@]}") / $(mean "${vkcube_fps[@]}")" 3)" \
+  "(no validation layer: $(calc "$(mean "${plain_fps[@]}") / $(mean "${vkcube_fps[@]}")" 3))"
+
+echo "our own CPU work per frame (in process, no validation layer):"
+VK_LOADER_LAYERS_DISABLE=VK_LAYER_KHRONOS_validation "$build/tests/e2e/zarmun-frame-bench" \
+  --benchmark_format=console 2>/dev/null | grep -E '^(record_frame|draw_frame)'

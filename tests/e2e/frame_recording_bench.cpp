@@ -1,0 +1,64 @@
+// CPU cost of our own frame work, measured in process on the production's
+// own files (build/production): recording a frame (tracks, matrices, uniform
+// writes, command recording) and a whole frame with its submission and
+// presentation. Run under a display by scripts/bench_fps.sh.
+#include "engine/vk_engine.h"
+#include "sync/music_clock.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+double seconds_since_start()
+{
+    static const auto start = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+VkEngine& production_engine()
+{
+    static VkEngine engine{};
+    if (!engine.initialized) {
+        std::filesystem::current_path(ZARMUN_PRODUCTION_DIR);
+        engine.init(1700, 900, false, "Zar Mun");
+        if (!engine.initialized) {
+            std::printf("no Vulkan window available\n");
+            std::exit(1);
+        }
+        set_music_clock(seconds_since_start);
+        engine.draw();
+    }
+    return engine;
+}
+
+void record_frame(benchmark::State& state)
+{
+    VkEngine& engine = production_engine();
+    // The slot's command buffer and uniforms must be free while we re-record.
+    vkDeviceWaitIdle(engine.device);
+    const VkCommandBuffer cmd = engine.frames[engine.frameCount & 1].commandBuffer;
+    for (auto _ : state) {
+        vkResetCommandBuffer(cmd, 0);
+        engine.record_frame(0);
+    }
+}
+BENCHMARK(record_frame);
+
+// Wall time per frame: on a software driver this is mostly the drawing.
+void draw_frame(benchmark::State& state)
+{
+    VkEngine& engine = production_engine();
+    for (auto _ : state) {
+        engine.draw();
+    }
+    vkDeviceWaitIdle(engine.device);
+}
+BENCHMARK(draw_frame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+} // namespace
+
+BENCHMARK_MAIN();
