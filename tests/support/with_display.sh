@@ -45,7 +45,10 @@ output=$runtime_dir/output.txt
 "$@" 2>&1 | tee "$output"
 status=${PIPESTATUS[0]}
 
-if grep -qE '^\[(WARNING|ERROR): ' "$output"; then
+# Our debug messenger prints "[WARNING: ...]" / "[ERROR: ...]"; messages the
+# layer reports while no messenger exists (at device destruction, after the
+# messenger is gone) come in the layer's own format with a VUID or UNASSIGNED id.
+if grep -qE '^\[(WARNING|ERROR): |VUID-|UNASSIGNED-|Validation (Error|Warning)' "$output"; then
   echo "with_display.sh: validation messages were printed (above); failing the test" >&2
   exit 1
 fi
