@@ -95,7 +95,8 @@ void main() {
     // Reveal fades a letter in from the bottom up through an ordered dither:
     // the pipeline is opaque, so a fade by darkening would show black shapes
     // over the planet. A reveal of 1 or more discards nothing.
-    float threshold = 0.65 * (1.0 - inUv.y) + 0.35 * bayer_threshold(ivec2(gl_FragCoord.xy));
+    // The small floor keeps stray dither dots from lingering at reveal ~0.
+    float threshold = 0.04 + 0.6 * (1.0 - inUv.y) + 0.35 * bayer_threshold(ivec2(gl_FragCoord.xy));
     if (push.reveal <= threshold) {
         discard;
     }
@@ -104,5 +105,6 @@ void main() {
     vec3 glyph = colour.rgb + vec3(1.0, 0.55, 0.25) * edgeGlow;
 
     vec3 shaded = mix(glyph, lit_surface(colour.rgb), flow.b);
+    // Alpha 1 marks drawn pixels; the offscreen clear leaves 0 in empty space.
     outColour = vec4(srgb_encode(shaded), 1.0);
 }

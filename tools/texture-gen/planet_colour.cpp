@@ -52,7 +52,7 @@ Colour polar_mottling(Colour colour, float longitude, float latitude) {
     float polar = smoothstep(50.0f, 75.0f, std::fabs(latitude));
     if (polar <= 0.0f) return colour;
     float mottle = planet_noise(longitude, latitude, 40, 1.3f, 5, 31u);
-    return scale(colour, 1.0f + polar * (0.22f * mottle - 0.18f));
+    return scale(colour, 1.0f + polar * (0.3f * mottle - 0.16f));
 }
 
 Colour with_storms(Colour colour, float longitude, float latitude) {

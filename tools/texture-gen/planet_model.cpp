@@ -30,6 +30,8 @@ const std::vector<Band>& planet_bands() {
 const std::vector<Storm>& planet_storms() {
     const Colour white{0.97f, 0.95f, 0.91f};
     const Colour pale_ring{0.80f, 0.74f, 0.65f};
+    const Colour polar_core{0.56f, 0.53f, 0.50f};
+    const Colour polar_ring{0.63f, 0.60f, 0.56f};
     static const std::vector<Storm> storms = {
         // The great red oval at the southern edge of the south equatorial belt.
         {235.0f, -22.5f, 12.5f, 7.0f, 2.6f, {0.78f, 0.42f, 0.27f}, {0.96f, 0.91f, 0.83f}},
@@ -47,8 +49,20 @@ const std::vector<Storm>& planet_storms() {
         {262.0f, 42.0f, 2.0f, 1.5f, -2.0f, white, pale_ring},
         {20.0f, -41.5f, 2.0f, 1.5f, 2.0f, white, pale_ring},
         {205.0f, -42.5f, 2.0f, 1.4f, 2.0f, white, pale_ring},
-        {150.0f, 54.0f, 2.6f, 2.0f, -2.0f, {0.70f, 0.68f, 0.66f}, {0.58f, 0.55f, 0.52f}},
-        {330.0f, -52.0f, 2.6f, 2.0f, 2.0f, {0.70f, 0.68f, 0.66f}, {0.58f, 0.55f, 0.52f}},
+        // Rings of cyclones around both poles (wide in longitude, which is
+        // short up there, so they come out round).
+        {150.0f, 54.0f, 2.6f, 2.0f, -2.0f, polar_core, polar_ring},
+        {330.0f, -52.0f, 2.6f, 2.0f, 2.0f, polar_core, polar_ring},
+        {30.0f, 66.0f, 6.0f, 2.4f, -2.2f, polar_core, polar_ring},
+        {105.0f, 70.0f, 7.0f, 2.2f, -2.2f, polar_core, polar_ring},
+        {185.0f, 65.0f, 5.5f, 2.3f, -2.2f, polar_core, polar_ring},
+        {255.0f, 71.0f, 7.5f, 2.2f, -2.2f, polar_core, polar_ring},
+        {315.0f, 64.0f, 5.0f, 2.2f, -2.2f, polar_core, polar_ring},
+        {60.0f, -66.0f, 6.0f, 2.4f, 2.2f, polar_core, polar_ring},
+        {140.0f, -71.0f, 7.5f, 2.2f, 2.2f, polar_core, polar_ring},
+        {215.0f, -65.0f, 5.5f, 2.3f, 2.2f, polar_core, polar_ring},
+        {285.0f, -70.0f, 7.0f, 2.2f, 2.2f, polar_core, polar_ring},
+        {350.0f, -63.0f, 5.0f, 2.2f, 2.2f, polar_core, polar_ring},
     };
     return storms;
 }
