@@ -104,12 +104,13 @@ TEST(PlanetFlow, DriftsAlongTheBandsInAlternatingDirections) {
     ASSERT_FALSE(flow.rgba.empty());
     // Every texel is lit planet surface with full flow strength.
     for (size_t i = 2; i < flow.rgba.size(); i += 4) ASSERT_EQ(flow.rgba[i], 255) << "texel " << i / 4;
-    // Down one column clear of the storms the drift changes direction from
-    // band to band: sixteen bands give well over ten reversals.
+    // Down one column clear of the storms (longitude 90) the drift changes
+    // direction from band to band: sixteen bands give well over ten reversals.
+    const int column = flow.width / 4;
     int reversals = 0;
     float previous = 0.0f;
     for (int y = 0; y < flow.height; ++y) {
-        float u = flow_u(flow, 0, y);
+        float u = flow_u(flow, column, y);
         if (std::fabs(u) < 0.05f) continue;
         if (previous != 0.0f && (u > 0.0f) != (previous > 0.0f)) ++reversals;
         previous = u;
@@ -120,7 +121,7 @@ TEST(PlanetFlow, DriftsAlongTheBandsInAlternatingDirections) {
 TEST(PlanetFlow, SwirlsAroundTheGreatOval) {
     Picture flow = load("jupiter_flowmap.png");
     ASSERT_FALSE(flow.rgba.empty());
-    // The great oval sits at longitude 235, latitude -22.5, 12.5 x 7 degrees.
+    // The great oval sits at longitude 345, latitude -22.5, 12.5 x 7 degrees.
     auto texel = [&](float longitude, float latitude) {
         int x = static_cast<int>(longitude / 360.0f * flow.width);
         int y = static_cast<int>((90.0f - latitude) / 180.0f * flow.height);
@@ -128,10 +129,10 @@ TEST(PlanetFlow, SwirlsAroundTheGreatOval) {
     };
     // North and south of the centre the flow runs in opposite directions
     // along u; east and west of it, in opposite directions along v.
-    auto [north_u, north_v] = texel(235.0f, -22.5f + 5.0f);
-    auto [south_u, south_v] = texel(235.0f, -22.5f - 5.0f);
-    auto [east_u, east_v] = texel(235.0f + 9.0f, -22.5f);
-    auto [west_u, west_v] = texel(235.0f - 9.0f, -22.5f);
+    auto [north_u, north_v] = texel(345.0f, -22.5f + 5.0f);
+    auto [south_u, south_v] = texel(345.0f, -22.5f - 5.0f);
+    auto [east_u, east_v] = texel(345.0f + 9.0f, -22.5f);
+    auto [west_u, west_v] = texel(345.0f - 9.0f, -22.5f);
     EXPECT_LT(north_u * south_u, 0.0f) << north_u << " " << south_u;
     EXPECT_LT(east_v * west_v, 0.0f) << east_v << " " << west_v;
     EXPECT_GT(std::fabs(north_u), 0.1f);

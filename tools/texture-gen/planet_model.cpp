@@ -33,19 +33,20 @@ const std::vector<Storm>& planet_storms() {
     const Colour polar_core{0.56f, 0.53f, 0.50f};
     const Colour polar_ring{0.63f, 0.60f, 0.56f};
     static const std::vector<Storm> storms = {
-        // The great red oval at the southern edge of the south equatorial belt.
-        {235.0f, -22.5f, 12.5f, 7.0f, 2.6f, {0.78f, 0.42f, 0.27f}, {0.96f, 0.91f, 0.83f}},
+        // The great red oval at the southern edge of the south equatorial belt,
+        // on the side the choreography shows first.
+        {345.0f, -22.5f, 12.5f, 7.0f, 2.6f, {0.78f, 0.42f, 0.27f}, {0.96f, 0.91f, 0.83f}},
         // A smaller red oval and a chain of white ones in the south temperate zone.
-        {305.0f, -33.5f, 4.2f, 2.8f, 2.1f, {0.84f, 0.58f, 0.45f}, {0.95f, 0.90f, 0.84f}},
-        {75.0f, -33.5f, 3.2f, 2.2f, 2.0f, white, pale_ring},
-        {122.0f, -34.0f, 2.8f, 2.0f, 2.0f, white, pale_ring},
-        {168.0f, -33.0f, 3.0f, 2.1f, 2.0f, white, pale_ring},
+        {40.0f, -33.5f, 4.2f, 2.8f, 2.1f, {0.84f, 0.58f, 0.45f}, {0.95f, 0.90f, 0.84f}},
+        {250.0f, -33.5f, 3.2f, 2.2f, 2.0f, white, pale_ring},
+        {290.0f, -34.0f, 2.8f, 2.0f, 2.0f, white, pale_ring},
+        {315.0f, -33.0f, 3.0f, 2.1f, 2.0f, white, pale_ring},
         // Dark elongated ovals inside the north equatorial belt.
-        {40.0f, 14.0f, 4.2f, 1.5f, -1.6f, {0.42f, 0.26f, 0.19f}, {0.52f, 0.36f, 0.27f}},
+        {10.0f, 14.0f, 4.2f, 1.5f, -1.6f, {0.42f, 0.26f, 0.19f}, {0.52f, 0.36f, 0.27f}},
         {190.0f, 14.5f, 3.6f, 1.4f, -1.6f, {0.42f, 0.26f, 0.19f}, {0.52f, 0.36f, 0.27f}},
-        {330.0f, 13.5f, 3.0f, 1.3f, -1.6f, {0.44f, 0.28f, 0.20f}, {0.54f, 0.38f, 0.28f}},
+        {300.0f, 13.5f, 3.0f, 1.3f, -1.6f, {0.44f, 0.28f, 0.20f}, {0.54f, 0.38f, 0.28f}},
         // Small white ovals at higher latitudes.
-        {100.0f, 41.0f, 2.2f, 1.6f, -2.0f, white, pale_ring},
+        {130.0f, 41.0f, 2.2f, 1.6f, -2.0f, white, pale_ring},
         {262.0f, 42.0f, 2.0f, 1.5f, -2.0f, white, pale_ring},
         {20.0f, -41.5f, 2.0f, 1.5f, 2.0f, white, pale_ring},
         {205.0f, -42.5f, 2.0f, 1.4f, 2.0f, white, pale_ring},
