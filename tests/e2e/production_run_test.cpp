@@ -78,18 +78,13 @@ void lay_out_production(const fs::path& folder, const FixtureOptions& options)
     write_text_file(folder / "config.toml", config_text(options));
 }
 
-// The production's validation and driver lines must reach the display
-// wrapper, which fails the test on any validation message.
+// The production's lines must reach the display wrapper, which fails the
+// test on any validation message among them.
 std::string pass_output_on(const ProgramRun& run)
 {
     const std::string output = run.output();
     std::cout << output << std::flush;
     return output;
-}
-
-bool has_validation_message(const std::string& output)
-{
-    return std::regex_search(output, std::regex(R"((^|\n)\[(WARNING|ERROR): )"));
 }
 
 std::optional<double> title_seconds(const std::string& title)
@@ -264,7 +259,7 @@ TEST_P(ShortRun, PlaysThenEndsAfterAtMostOneMoreFrame)
     run.resume();
 
     const std::optional<int> status = run.wait_for_exit(20s);
-    const std::string output = pass_output_on(run);
+    pass_output_on(run);
     ASSERT_TRUE(status.has_value()) << "still running (or killed) after the end request";
     EXPECT_EQ(*status, 0);
     std::this_thread::sleep_for(200ms);
@@ -276,7 +271,6 @@ TEST_P(ShortRun, PlaysThenEndsAfterAtMostOneMoreFrame)
     EXPECT_LE(datagramsAfter, 2u);
     EXPECT_TRUE(watch.production_window_destroyed());
     expect_one_datagram_per_frame(receiver, watch);
-    EXPECT_FALSE(has_validation_message(output));
 }
 
 const ShortRunCase short_run_cases[] = {
@@ -369,7 +363,7 @@ TEST(FullLength, EndsByItselfJustAfter122Seconds)
     ASSERT_TRUE(run.started());
     watch.pump_until([&] { return run.has_exited(); }, 240s);
     const std::optional<int> status = run.wait_for_exit(1s);
-    const std::string output = pass_output_on(run);
+    pass_output_on(run);
     ASSERT_TRUE(status.has_value()) << "did not end by itself";
     EXPECT_EQ(*status, 0);
     std::this_thread::sleep_for(200ms);
@@ -398,7 +392,6 @@ TEST(FullLength, EndsByItselfJustAfter122Seconds)
     EXPECT_GT(span, production_end - 1.0);
     expect_lights_colours(datagrams);
     expect_one_datagram_per_frame(receiver, watch);
-    EXPECT_FALSE(has_validation_message(output));
 }
 
 } // namespace
