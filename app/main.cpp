@@ -58,7 +58,7 @@ int main()
 
     engine.init(config.width, config.height, config.fullscreen, production_title);
     if (!engine.initialized) {
-        std::printf("Cannot start: no Vulkan driver or no display is available for a window\n");
+        std::printf("Start-up stopped: no Vulkan driver or no display is available for a window\n");
         return 2;
     }
 

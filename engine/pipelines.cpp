@@ -54,7 +54,7 @@ void require_shaders_loaded(const std::vector<LoadedShader>& loaded, const char*
 {
     for (const char* path : {vertexPath, fragmentPath}) {
         if (!was_loaded(loaded, path)) {
-            fail_startup(std::string("Cannot start: shader file \"") + path +
+            fail_startup(std::string("Start-up stopped: shader file \"") + path +
                          "\" is missing or is not valid SPIR-V");
         }
     }
@@ -86,7 +86,7 @@ VkPipeline build_from_loaded_shaders(VkEngine& engine, VkPipelineLayout layout, 
         vkDestroyShaderModule(engine.device, shader.module, nullptr);
     }
     if (pipeline == VK_NULL_HANDLE) {
-        fail_startup(std::string("Cannot start: the pipeline of \"") + vertexPath + "\" and \"" + fragmentPath +
+        fail_startup(std::string("Start-up stopped: the pipeline of \"") + vertexPath + "\" and \"" + fragmentPath +
                      "\" could not be created");
     }
     return pipeline;

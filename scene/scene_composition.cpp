@@ -81,7 +81,7 @@ Mesh& require_mesh(VkEngine& engine, const std::string& name)
 {
     Mesh* mesh = engine.find_mesh(name);
     if (mesh == nullptr) {
-        fail_startup("Cannot start: mesh \"" + name + "\" was not created");
+        fail_startup("Start-up stopped: mesh \"" + name + "\" was not created");
     }
     return *mesh;
 }
@@ -90,7 +90,7 @@ Material& require_material(VkEngine& engine, const std::string& name)
 {
     Material* material = engine.find_material(name);
     if (material == nullptr) {
-        fail_startup("Cannot start: material \"" + name + "\" was not created");
+        fail_startup("Start-up stopped: material \"" + name + "\" was not created");
     }
     return *material;
 }
@@ -99,7 +99,7 @@ SampledImage require_texture(VkEngine& engine, const std::string& name)
 {
     const auto entry = engine.textures.find(name);
     if (entry == engine.textures.end() || entry->second.imageView == VK_NULL_HANDLE) {
-        fail_startup("Cannot start: texture \"" + name + "\" was not loaded");
+        fail_startup("Start-up stopped: texture \"" + name + "\" was not loaded");
     }
     return {entry->second.imageView, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
 }

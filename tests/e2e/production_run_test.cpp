@@ -285,16 +285,32 @@ INSTANTIATE_TEST_SUITE_P(Endings, ShortRun, testing::ValuesIn(short_run_cases), 
 // ---------------------------------------------------------------------------
 // Runs that must end before anything plays.
 
+enum class Spoil { nothing, remove, truncate };
+
 struct RefusedStartCase {
     const char* name;
     const char* config; // null: no config.toml at all
     bool withoutDisplay;
     const char* expectedText;
+    Spoil spoil = Spoil::nothing; // done to spoiledFile before the start
+    const char* spoiledFile = nullptr;
 };
+
+// Bad content is found while the engine comes up, after its window opened.
+bool opens_window_first(const RefusedStartCase& scenario) { return scenario.spoil != Spoil::nothing; }
+
+void spoil_file(const fs::path& path, Spoil spoil)
+{
+    if (spoil == Spoil::remove) {
+        fs::remove(path);
+    } else if (spoil == Spoil::truncate) {
+        write_text_file(path, "\x03\x02\x23"); // less than one word of SPIR-V
+    }
+}
 
 class RefusedStart : public testing::TestWithParam<RefusedStartCase> {};
 
-TEST_P(RefusedStart, EndsWithoutWindowOrDatagramAndSaysWhy)
+TEST_P(RefusedStart, EndsBeforePlayingAndSaysWhy)
 {
     LightsReceiver receiver;
     XDisplayWatch watch;
@@ -305,6 +321,9 @@ TEST_P(RefusedStart, EndsWithoutWindowOrDatagramAndSaysWhy)
     const FixtureFolder folder(scenario.name);
     write_production_files(folder.path(), options);
     ASSERT_FALSE(HasFatalFailure());
+    if (scenario.spoiledFile != nullptr) {
+        spoil_file(folder.path() / scenario.spoiledFile, scenario.spoil);
+    }
     if (scenario.config != nullptr) {
         std::string text = scenario.config;
         const std::string portMark = "PORT";
@@ -322,9 +341,14 @@ TEST_P(RefusedStart, EndsWithoutWindowOrDatagramAndSaysWhy)
     EXPECT_NE(output.find(scenario.expectedText), std::string::npos) << output;
     std::this_thread::sleep_for(200ms);
     watch.pump(100ms);
-    EXPECT_EQ(watch.windows_created(), 0);
+    if (!opens_window_first(scenario)) {
+        EXPECT_EQ(watch.windows_created(), 0);
+    }
     EXPECT_EQ(receiver.count(), 0u);
 }
+
+constexpr const char* good_config =
+    "[window]\nwidth = 640\nheight = 360\nfullscreen = false\n[lights]\nurl = \"127.0.0.1\"\nport = PORT\n";
 
 const RefusedStartCase refused_start_cases[] = {
     {"NoConfigFile", nullptr, false, "config.toml"},
@@ -337,9 +361,11 @@ const RefusedStartCase refused_start_cases[] = {
     {"PortInWrongTable",
      "[window]\nwidth = 640\nheight = 360\nfullscreen = false\nport = PORT\n[lights]\nurl = \"127.0.0.1\"\n", false,
      "port"},
-    {"NoDisplay",
-     "[window]\nwidth = 640\nheight = 360\nfullscreen = false\n[lights]\nurl = \"127.0.0.1\"\nport = PORT\n", true,
-     "Cannot start"},
+    {"NoDisplay", good_config, true, "Start-up stopped: no Vulkan"},
+    {"MissingShader", good_config, false, "\"shaders/flowmap.frag.spv\" is missing", Spoil::remove,
+     "shaders/flowmap.frag.spv"},
+    {"TruncatedShader", good_config, false, "\"shaders/textured.vert.spv\" is missing or is not valid SPIR-V",
+     Spoil::truncate, "shaders/textured.vert.spv"},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedStart, testing::ValuesIn(refused_start_cases), case_name<RefusedStartCase>);
 

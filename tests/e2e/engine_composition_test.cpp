@@ -1,0 +1,119 @@
+// The engine brought up in this process on fixture files: the pipelines'
+// materials and the composed scene, as the frame loop relies on them.
+#include "engine/vk_engine.h"
+#include "tests/e2e/fixture_production.h"
+
+#include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace {
+
+class ComposedEngine : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = new FixtureFolder("composition");
+        FixtureOptions options;
+        options.width = 320;
+        options.height = 180;
+        options.musicSeconds = 1.0;
+        write_production_files(folder->path(), options);
+        std::filesystem::current_path(folder->path());
+        engine = new VkEngine{};
+        engine->init(options.width, options.height, false, "Zar Mun");
+    }
+    static void TearDownTestSuite()
+    {
+        engine->cleanup();
+        delete engine;
+        delete folder;
+    }
+    void SetUp() override { ASSERT_TRUE(engine->initialized); }
+
+    static inline FixtureFolder* folder = nullptr;
+    static inline VkEngine* engine = nullptr;
+};
+
+const char* const mesh_materials[] = {"flowmap", "fontZ", "fontA", "fontR", "fontM", "fontU", "fontN"};
+
+TEST_F(ComposedEngine, MeshMaterialsShareOnePipelinePostProcessHasItsOwn)
+{
+    EXPECT_EQ(engine->materials.size(), 8u);
+    const Material* planet = engine->find_material("flowmap");
+    const Material* post = engine->find_material("postprocess");
+    ASSERT_NE(planet, nullptr);
+    ASSERT_NE(post, nullptr);
+    EXPECT_NE(planet->pipeline, VK_NULL_HANDLE);
+    EXPECT_NE(post->pipeline, VK_NULL_HANDLE);
+    EXPECT_NE(post->pipeline, planet->pipeline);
+    EXPECT_NE(post->pipelineLayout, planet->pipelineLayout);
+    std::set<VkDescriptorSet> textureSets{post->textureSet};
+    for (const char* name : mesh_materials) {
+        SCOPED_TRACE(name);
+        const Material* material = engine->find_material(name);
+        ASSERT_NE(material, nullptr);
+        EXPECT_EQ(material->pipeline, planet->pipeline);
+        EXPECT_EQ(material->pipelineLayout, planet->pipelineLayout);
+        EXPECT_NE(material->textureSet, VK_NULL_HANDLE);
+        textureSets.insert(material->textureSet);
+    }
+    EXPECT_EQ(textureSets.size(), 8u) << "every material has a texture set of its own";
+}
+
+TEST_F(ComposedEngine, FindMaterialOfUnknownNameInsertsNothing)
+{
+    const size_t before = engine->materials.size();
+    EXPECT_EQ(engine->find_material("fontz"), nullptr);
+    EXPECT_EQ(engine->find_material(""), nullptr);
+    EXPECT_EQ(engine->materials.size(), before);
+}
+
+TEST_F(ComposedEngine, RegisteringANameAgainReplacesItAndClearsItsTextureSet)
+{
+    const Material* planet = engine->find_material("flowmap");
+    Material* first = engine->register_material(planet->pipeline, planet->pipelineLayout, "scratch");
+    first->textureSet = planet->textureSet;
+    Material* again = engine->register_material(VK_NULL_HANDLE, VK_NULL_HANDLE, "scratch");
+    EXPECT_EQ(again, engine->find_material("scratch"));
+    EXPECT_EQ(again->textureSet, VK_NULL_HANDLE);
+    EXPECT_EQ(again->pipeline, VK_NULL_HANDLE);
+    engine->materials.erase("scratch");
+}
+
+TEST_F(ComposedEngine, SceneListsHoldThePlanetTheSixLettersAndThePostProcessObject)
+{
+    struct Expected {
+        const char* mesh;
+        const char* material;
+        glm::vec3 position;
+    };
+    const Expected scene[] = {
+        {"planet", "flowmap", {0.0f, 0.0f, 0.0f}},   {"quad", "fontZ", {-4.8f, 0.0f, -20.0f}},
+        {"quad", "fontA", {-3.2f, 0.0f, -20.0f}},    {"quad", "fontR", {-1.6f, 0.0f, -20.0f}},
+        {"quad", "fontM", {1.6f, 0.0f, -20.0f}},     {"quad", "fontU", {3.2f, 0.0f, -20.0f}},
+        {"quad", "fontN", {4.8f, 0.0f, -20.0f}},
+    };
+    ASSERT_EQ(engine->sceneObjects.size(), std::size(scene));
+    for (size_t i = 0; i < std::size(scene); ++i) {
+        SCOPED_TRACE(scene[i].material);
+        const SceneObject& object = engine->sceneObjects[i];
+        EXPECT_EQ(object.mesh, engine->find_mesh(scene[i].mesh));
+        EXPECT_EQ(object.material, engine->find_material(scene[i].material));
+        const glm::mat4 expected = glm::translate(glm::mat4{1.0f}, scene[i].position);
+        for (int column = 0; column < 4; ++column) {
+            for (int row = 0; row < 4; ++row) {
+                EXPECT_NEAR(object.transform[column][row], expected[column][row], 1e-6f);
+            }
+        }
+    }
+    ASSERT_EQ(engine->postProcessObjects.size(), 1u);
+    EXPECT_EQ(engine->postProcessObjects[0].mesh, engine->find_mesh("triangle"));
+    EXPECT_EQ(engine->postProcessObjects[0].material, engine->find_material("postprocess"));
+    EXPECT_EQ(engine->postProcessObjects[0].transform, glm::mat4{1.0f});
+}
+
+} // namespace
