@@ -14,7 +14,7 @@ Stereo Drone::next(int64_t frame, const ArrangementLevels& levels) {
         {55.0, 0.55f, 0.35f}, {55.13, 0.55f, 0.65f},
         {110.0, 0.3f, 0.6f}, {110.21, 0.3f, 0.4f},
         {164.8, 0.14f, 0.3f}, {165.05, 0.14f, 0.7f},
-        {220.0, 0.06f, 0.5f}, {27.5, 0.35f, 0.5f},
+        {220.0, 0.06f, 0.5f}, {27.5, 0.15f, 0.5f},
     }};
     double t = static_cast<double>(frame) / kSampleRate;
     // A slow swell every 16 s keeps it alive without a pulse.
