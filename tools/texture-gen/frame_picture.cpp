@@ -24,6 +24,11 @@ float moulding_height(float s) {
     return lip + hollow + bead;
 }
 
+// Brightest value of the faint fringe inside the opening, kept below the
+// frame's coverage threshold in textured.frag (linear luminance 0.03, about
+// sRGB 0.19) so the shader reads it as shadow, not frame.
+constexpr float kFringePeak = 0.17f;
+
 struct FrameShape {
     float half_width = 0.0f;
     float half_height = 0.0f;
@@ -88,17 +93,15 @@ Image paint_frame(int width, int height) {
             if (distance >= 0.0f) {
                 colour = moulding_colour(x, y, distance, opening, pixel);
             } else {
-                // Faint fringe inside the opening: the shader's inner shadow.
-                // Kept below the frame's coverage threshold (about sRGB 0.19).
+                // Faint fringe inside the opening: the shader's inner shadow,
+                // true black once it has faded.
                 float fringe = std::exp(distance / shape.shadow * 3.0f);
-                colour = {0.17f * fringe, 0.17f * fringe, 0.17f * fringe};
-                if (fringe < 0.02f) colour = {};
+                if (fringe >= 0.02f) colour = scale(Colour{kFringePeak, kFringePeak, kFringePeak}, fringe);
             }
             // Antialias the lip of the opening over about a pixel.
             float edge = std::clamp(distance / pixel + 0.5f, 0.0f, 1.0f);
             if (edge > 0.0f && edge < 1.0f) {
-                Colour inside{0.17f, 0.17f, 0.17f};
-                colour = mix(inside, colour, edge);
+                colour = mix(Colour{kFringePeak, kFringePeak, kFringePeak}, colour, edge);
             }
             image.set(px, py, to_byte(colour.r), to_byte(colour.g), to_byte(colour.b), 255);
         }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -38,13 +39,35 @@ std::vector<float> with_outline(const std::vector<float>& glyph, int size, float
     return grown;
 }
 
+uint32_t big_endian(const std::string& bytes, size_t at, int count) {
+    uint32_t value = 0;
+    for (int i = 0; i < count; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// stb_truetype trusts the file: every table the directory names must lie
+// inside it, or a truncated font would be read past its end.
+bool tables_inside_file(const std::string& font) {
+    constexpr size_t kDirectoryStart = 12, kRecordSize = 16;
+    if (font.size() < kDirectoryStart) return false;
+    size_t tables = big_endian(font, 4, 2);
+    if (kDirectoryStart + tables * kRecordSize > font.size()) return false;
+    for (size_t i = 0; i < tables; ++i) {
+        size_t record = kDirectoryStart + i * kRecordSize;
+        uint64_t offset = big_endian(font, record + 8, 4);
+        uint64_t length = big_endian(font, record + 12, 4);
+        if (offset + length > font.size()) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Image paint_glyph(const std::string& font, char letter, int size) {
     stbtt_fontinfo info;
     const auto* data = reinterpret_cast<const unsigned char*>(font.data());
-    int offset = stbtt_GetFontOffsetForIndex(data, 0);
-    if (font.empty() || offset < 0 || !stbtt_InitFont(&info, data, offset)) return {};
+    if (!tables_inside_file(font) || stbtt_GetFontOffsetForIndex(data, 0) != 0 || !stbtt_InitFont(&info, data, 0))
+        return {};
 
     // One scale for every letter, fixed by the capital H, so the title's
     // letters share a cap height whatever the one being drawn.
