@@ -66,7 +66,8 @@ bool write_all(const Options& options, const std::string& font, std::string* err
     for (char letter : letters) {
         glyphs.push_back(paint_glyph(font, letter, sizes.glyph));
         if (glyphs.back().width == 0) {
-            *error = "font " + options.font + " has no usable glyph '" + std::string(1, letter) + "'";
+            *error = "font " + options.font + " is not a usable TrueType font (cannot draw '" + std::string(1, letter) +
+                     "')";
             return false;
         }
     }
