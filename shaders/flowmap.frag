@@ -33,8 +33,8 @@ layout(push_constant) uniform PushConstants {
 
 layout(location = 0) out vec4 outColour;
 
-const float CYCLE_SECONDS = 9.0;   // one flow cycle; long, so motion reads as drift
-const float FLOW_REACH = 0.010;    // texture-space distance of full flow per cycle
+const float CYCLE_SECONDS = 10.0;  // one flow cycle; long, so motion reads as drift
+const float FLOW_REACH = 0.035;    // texture-space distance of full flow per cycle
 const float GLYPH_ALPHA_CUT = 0.5; // glyph texels below this coverage are not drawn
 
 // Direction towards the distant light, in view space (the view has no

@@ -5,10 +5,10 @@
 
 namespace {
 
-// A full-scale flow (1.0) moves this many degrees per cycle; the shader's
-// reach is 1/100 of the texture in u and in v.
-constexpr float kDegreesPerUnitU = 3.6f;
-constexpr float kDegreesPerUnitV = 1.8f;
+// A full-scale flow (1.0) moves this many degrees per cycle: flowmap.frag's
+// FLOW_REACH (0.035 of the texture) in u and in v.
+constexpr float kDegreesPerUnitU = 0.035f * 360.0f;
+constexpr float kDegreesPerUnitV = 0.035f * 180.0f;
 
 struct Flow {
     float east = 0.0f;  // degrees of longitude per cycle
@@ -24,7 +24,7 @@ Flow around_storms(Flow flow, float longitude, float latitude) {
         if (squared > 9.0f) continue;
         float weight = std::exp(-1.2f * squared);
         float sense = storm.spin > 0.0f ? 1.0f : -1.0f;
-        float swirl = 0.25f * std::exp(0.5f - squared); // strongest near r = 0.7
+        float swirl = 0.4f * std::exp(0.5f - squared); // strongest near r = 0.7
         Flow circulation{sense * local.y * swirl * storm.radius_longitude,
                          -sense * local.x * swirl * storm.radius_latitude};
         flow.east += (circulation.east - flow.east) * weight;
