@@ -62,6 +62,10 @@ int main()
         return 2;
     }
 
+    // A quick tap of Escape, pressed and released between two looks at the
+    // keyboard (easily done at a low frame rate), still counts as a press.
+    glfwSetInputMode(engine.window, GLFW_STICKY_KEYS, GLFW_TRUE);
+
     set_music_clock(music_position);
     start_music(music_file);
 

@@ -217,11 +217,11 @@ void request_end(Ending ending, XDisplayWatch& watch)
         watch.send_close_request();
         return;
     }
-    // A press without its release: the key is then down whenever the program
-    // next looks, however the two would have fallen between frames.
+    // Pressed and released while the program is frozen: it finds both in one
+    // look at the keyboard, as it would a quick tap between two frames.
     const std::string window = std::to_string(watch.production_window());
     ASSERT_EQ(std::system(("xdotool windowfocus --sync " + window).c_str()), 0);
-    ASSERT_EQ(std::system(("xdotool keydown --window " + window + " Escape").c_str()), 0);
+    ASSERT_EQ(std::system(("xdotool key --window " + window + " Escape").c_str()), 0);
 }
 
 class ShortRun : public testing::TestWithParam<ShortRunCase> {};
