@@ -16,7 +16,8 @@ struct Flow {
 };
 
 // Circulation around the storms, blended over the band drift. The sense
-// matches the winding painted into the colour map.
+// matches the winding painted into the colour map, and each storm turns
+// with the bands that shear past its two sides.
 Flow around_storms(Flow flow, float longitude, float latitude) {
     for (const Storm& storm : planet_storms()) {
         StormLocal local = storm_local(storm, longitude, latitude);
