@@ -7,14 +7,15 @@
 #   - the time from start to the first frame;
 #   - CPU time per frame: the whole process (driver rendering included) from
 #     /proc, and our own recording of a frame from zarmun-frame-bench.
-#   bash scripts/bench_fps.sh [BUILD_DIR]      (default: build)
+#   bash scripts/bench_fps.sh [BUILD_DIR]      (default: build/ beside scripts/)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-build=$(realpath "${1:-build}")
+script=$(realpath "$0")
+build=$(realpath "${1:-$(dirname "$script")/../build}")
+cd "$(dirname "$script")/.."
 
 if [ "${ZARMUN_BENCH_INSIDE:-}" != 1 ]; then
   cmake --build "$build" -j2
-  ZARMUN_BENCH_INSIDE=1 exec bash tests/support/with_display.sh bash "$0" "$build"
+  ZARMUN_BENCH_INSIDE=1 exec bash tests/support/with_display.sh bash "$script" "$build"
 fi
 
 rounds=2

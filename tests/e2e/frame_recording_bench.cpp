@@ -57,7 +57,8 @@ void draw_frame(benchmark::State& state)
     }
     vkDeviceWaitIdle(engine.device);
 }
-BENCHMARK(draw_frame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+// Timed by the wall clock: the CPU column alone would take minutes to fill.
+BENCHMARK(draw_frame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 } // namespace
 
