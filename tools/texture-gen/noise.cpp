@@ -27,6 +27,25 @@ float lattice_3d(int ix, int iy, int iz, uint32_t seed) {
 
 float fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
 
+float lerp(float from, float to, float t) { return from + (to - from) * t; }
+
+// Octaves of `layer`, each at twice the frequency and half the weight of the
+// one before, each with its own seed; scaled to about [-1, 1].
+template <typename Layer>
+float octave_sum(int octaves, uint32_t seed, Layer layer) {
+    float sum = 0.0f;
+    float amplitude = 1.0f;
+    float total = 0.0f;
+    int frequency = 1;
+    for (int octave = 0; octave < octaves; ++octave) {
+        sum += amplitude * layer(frequency, seed + static_cast<uint32_t>(octave) * 101u);
+        total += amplitude;
+        frequency *= 2;
+        amplitude *= 0.5f;
+    }
+    return (sum / total) * 2.0f - 1.0f;
+}
+
 } // namespace
 
 float value_noise(float x, float y, int period_x, uint32_t seed) {
@@ -36,26 +55,16 @@ float value_noise(float x, float y, int period_x, uint32_t seed) {
     int iy = static_cast<int>(fy);
     float tx = fade(x - fx);
     float ty = fade(y - fy);
-    float top = lattice(ix, iy, period_x, seed) +
-                (lattice(ix + 1, iy, period_x, seed) - lattice(ix, iy, period_x, seed)) * tx;
-    float bottom = lattice(ix, iy + 1, period_x, seed) +
-                   (lattice(ix + 1, iy + 1, period_x, seed) - lattice(ix, iy + 1, period_x, seed)) * tx;
-    return top + (bottom - top) * ty;
+    float top = lerp(lattice(ix, iy, period_x, seed), lattice(ix + 1, iy, period_x, seed), tx);
+    float bottom = lerp(lattice(ix, iy + 1, period_x, seed), lattice(ix + 1, iy + 1, period_x, seed), tx);
+    return lerp(top, bottom, ty);
 }
 
 float fractal_noise(float x, float y, int period_x, int octaves, uint32_t seed) {
-    float sum = 0.0f;
-    float amplitude = 1.0f;
-    float total = 0.0f;
-    for (int octave = 0; octave < octaves; ++octave) {
-        sum += amplitude * value_noise(x, y, period_x, seed + static_cast<uint32_t>(octave) * 101u);
-        total += amplitude;
-        x *= 2.0f;
-        y *= 2.0f;
-        period_x *= 2;
-        amplitude *= 0.5f;
-    }
-    return (sum / total) * 2.0f - 1.0f;
+    return octave_sum(octaves, seed, [&](int frequency, uint32_t octave_seed) {
+        const float scale = static_cast<float>(frequency);
+        return value_noise(x * scale, y * scale, period_x * frequency, octave_seed);
+    });
 }
 
 float value_noise_3d(float x, float y, float z, uint32_t seed) {
@@ -64,26 +73,16 @@ float value_noise_3d(float x, float y, float z, uint32_t seed) {
     float tx = fade(x - fx), ty = fade(y - fy), tz = fade(z - fz);
     float layers[2];
     for (int dz = 0; dz < 2; ++dz) {
-        float top = lattice_3d(ix, iy, iz + dz, seed) +
-                    (lattice_3d(ix + 1, iy, iz + dz, seed) - lattice_3d(ix, iy, iz + dz, seed)) * tx;
-        float bottom = lattice_3d(ix, iy + 1, iz + dz, seed) +
-                       (lattice_3d(ix + 1, iy + 1, iz + dz, seed) - lattice_3d(ix, iy + 1, iz + dz, seed)) * tx;
-        layers[dz] = top + (bottom - top) * ty;
+        float top = lerp(lattice_3d(ix, iy, iz + dz, seed), lattice_3d(ix + 1, iy, iz + dz, seed), tx);
+        float bottom = lerp(lattice_3d(ix, iy + 1, iz + dz, seed), lattice_3d(ix + 1, iy + 1, iz + dz, seed), tx);
+        layers[dz] = lerp(top, bottom, ty);
     }
-    return layers[0] + (layers[1] - layers[0]) * tz;
+    return lerp(layers[0], layers[1], tz);
 }
 
 float fractal_noise_3d(float x, float y, float z, int octaves, uint32_t seed) {
-    float sum = 0.0f;
-    float amplitude = 1.0f;
-    float total = 0.0f;
-    for (int octave = 0; octave < octaves; ++octave) {
-        sum += amplitude * value_noise_3d(x, y, z, seed + static_cast<uint32_t>(octave) * 101u);
-        total += amplitude;
-        x *= 2.0f;
-        y *= 2.0f;
-        z *= 2.0f;
-        amplitude *= 0.5f;
-    }
-    return (sum / total) * 2.0f - 1.0f;
+    return octave_sum(octaves, seed, [&](int frequency, uint32_t octave_seed) {
+        const float scale = static_cast<float>(frequency);
+        return value_noise_3d(x * scale, y * scale, z * scale, octave_seed);
+    });
 }
