@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/config.h"
-#include "tests/app/scratch_directory.h"
+#include "tests/support/temp_directory.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ const GoodConfigCase good_configs[] = {
 class GoodConfig : public testing::TestWithParam<GoodConfigCase> {};
 
 TEST_P(GoodConfig, ReadsTheFiveValues) {
-    ScratchDirectory scratch;
+    TempDirectory scratch("app-test");
     write_text_file(scratch.file("config.toml"), GetParam().text);
     const Config config = read_config(scratch.file("config.toml").string());
     const Config& expected = GetParam().expected;
@@ -91,7 +91,7 @@ const BadConfigCase bad_configs[] = {
 class BadConfig : public testing::TestWithParam<BadConfigCase> {};
 
 TEST_P(BadConfig, ThrowsOneClearMessage) {
-    ScratchDirectory scratch;
+    TempDirectory scratch("app-test");
     const std::string path = scratch.file("config.toml").string();
     if (GetParam().text) write_text_file(path, GetParam().text);
     try {
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Files, BadConfig, testing::ValuesIn(bad_configs),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConfigFile, ADirectoryIsNotAConfigFile) {
-    ScratchDirectory scratch;
+    TempDirectory scratch("app-test");
     std::filesystem::create_directory(scratch.file("config.toml"));
     EXPECT_THROW(read_config(scratch.file("config.toml").string()), ConfigError);
 }

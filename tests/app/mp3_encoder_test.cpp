@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/app/scratch_directory.h"
+#include "tests/support/temp_directory.h"
 #include "tools/mp3-encoder/mp3_encoder.h"
 
 namespace {
@@ -21,7 +21,7 @@ class EncoderRefuses : public testing::TestWithParam<RefusedInput> {};
 
 TEST_P(EncoderRefuses, ReturnsFalseWithAReasonAndWritesNothing) {
     const RefusedInput& input = GetParam();
-    ScratchDirectory scratch;
+    TempDirectory scratch("app-test");
     const auto path = input.in_missing_folder ? scratch.file("no-such-folder/out.mp3") : scratch.file("out.mp3");
     std::string error;
     EXPECT_FALSE(encode_mp3(path.string(), input.samples, input.rate, input.channels, &error));

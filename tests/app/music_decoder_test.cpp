@@ -4,7 +4,7 @@
 
 #include "app/music_decoder.h"
 #include "tests/app/music_fixture.h"
-#include "tests/app/scratch_directory.h"
+#include "tests/support/temp_directory.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ double peak(const std::vector<int16_t>& samples, int channel) {
 
 TEST_P(DecodeTone, GivesStereoAt44100WithTheRightLengthAndPitch) {
     const SourceFormat source = GetParam();
-    ScratchDirectory scratch;
+    TempDirectory scratch("app-test");
     write_tone_mp3(scratch.file("tone.mp3"), source.rate, source.channels, tone_seconds, tone_hz);
 
     std::vector<int16_t> samples;
@@ -77,7 +77,7 @@ void PrintTo(const UnplayableFile& c, std::ostream* out) { *out << c.name; }
 class DecodeUnplayable : public testing::TestWithParam<UnplayableFile> {};
 
 TEST_P(DecodeUnplayable, FailsWithAReason) {
-    ScratchDirectory scratch;
+    TempDirectory scratch("app-test");
     const auto path = scratch.file("music.mp3");
     if (GetParam().content) write_text_file(path, GetParam().content);
     std::vector<int16_t> samples;

@@ -6,7 +6,7 @@
 
 #include "app/music_player.h"
 #include "tests/app/music_fixture.h"
-#include "tests/app/scratch_directory.h"
+#include "tests/support/temp_directory.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ ClockWatch watch_clock(Clock::time_point start, std::chrono::milliseconds length
 class MusicPlayer : public testing::Test {
 protected:
     void TearDown() override { stop_music(); }
-    ScratchDirectory scratch;
+    TempDirectory scratch{"app-test"};
 };
 
 TEST_F(MusicPlayer, ReadsZeroBeforeTheMusicStarts) {

@@ -15,7 +15,7 @@
 #include "sync/track_cache.h"
 #include "sync/track_names.h"
 #include "sync/track_writer.h"
-#include "tests/app/scratch_directory.h"
+#include "tests/support/temp_directory.h"
 
 namespace {
 std::atomic<bool> counting{false};
@@ -72,9 +72,9 @@ double fake_music_seconds = 0.0;
 double fake_music_clock() { return fake_music_seconds; }
 
 TEST(PerFramePath, AllocatesNothing) {
-    ScratchDirectory scratch;
+    TempDirectory scratch("app-test");
     const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(scratch.file(""));
+    std::filesystem::current_path(scratch.path());
     using namespace track_names;
     const char* light_tracks[] = {LightRight, LightLeft, LightBack, LightFront};
     for (const char* name : light_tracks)

@@ -3,8 +3,10 @@
 // the content files it needs under their production names.
 #include "assets/mesh_asset_writer.h"
 #include "engine/vkutil/image_loading.h"
-#include "tests/assets/gpu_test_engine.h"
-#include "tests/assets/scratch_dir.h"
+#include "tests/assets/gpu_readback.h"
+#include "tests/support/gpu_test_engine.h"
+#include "tests/support/standard_output.h"
+#include "tests/support/temp_directory.h"
 #include "tools/mesh-baker/uv_sphere.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +14,10 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <sstream>
 
@@ -31,18 +30,10 @@ namespace {
 const char* const planet_path = "assets_export/jupiter_GLTF/MESH_0_jupiter_color_corrected.mesh";
 
 // Runs the test inside a scratch directory that looks like the production's.
-class InScratchDir {
-public:
-    InScratchDir() : previous_(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(dir_.file(""));
-        std::filesystem::create_directories("assets_export/jupiter_GLTF");
-    }
-    ~InScratchDir() { std::filesystem::current_path(previous_); }
+struct InScratchDir {
+    InScratchDir() { std::filesystem::create_directories("assets_export/jupiter_GLTF"); }
 
-private:
-    ScratchDir dir_;
-    std::filesystem::path previous_;
+    TempDirectory dir{"assets", {.becomeWorkingDirectory = true}};
 };
 
 BakedMesh small_sphere()
@@ -89,20 +80,6 @@ std::vector<std::string> lines_starting(const std::string& text, const std::stri
     return lines;
 }
 
-// Output made while `action` runs, passed on afterwards so that the display
-// wrapper still sees any validation message in it.
-template <typename Action>
-std::string captured_stdout(Action action)
-{
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    action();
-    std::fflush(stdout);
-    const std::string text = testing::internal::GetCapturedStdout();
-    std::fputs(text.c_str(), stdout);
-    return text;
-}
-
 VkDeviceSize memory_size(VkDevice device, VkBuffer buffer)
 {
     VkMemoryRequirements requirements{};
@@ -127,7 +104,7 @@ TEST(AssetGpu, CreateMeshesUploadsTheThreeMeshes)
     InScratchDir scratch;
     const BakedMesh sphere = small_sphere();
     write_planet(sphere);
-    GpuTestEngine gpu;
+    GpuTestEngine gpu("Zar Mun asset test");
     VkEngine& engine = gpu.engine;
     engine.create_meshes();
 
@@ -183,9 +160,9 @@ TEST(AssetGpu, ThreeChannelPngBecomesOpaqueRgba)
     InScratchDir scratch;
     const std::vector<uint8_t> rgb = test_pixels(2, 3, 3, 1);
     write_image("assets_export/probe.png", 2, 3, 3, rgb);
-    GpuTestEngine gpu;
+    GpuTestEngine gpu("Zar Mun asset test");
     VkEngine& engine = gpu.engine;
-    const std::string output = captured_stdout([&] { engine.loadImage("probe", "assets_export/probe.png"); });
+    const std::string output = printed_while([&] { engine.loadImage("probe", "assets_export/probe.png"); });
     EXPECT_EQ(lines_starting(output, "Texture loaded successfully "),
               std::vector<std::string>{"Texture loaded successfully assets_export/probe.png"});
 
@@ -228,9 +205,9 @@ TEST(AssetGpu, LoadTexturesLoadsTheTenInTableOrder)
         write_image(table[i].second, 4, 2, 4, test_pixels(4, 2, 4, int(i)));
         expected_lines.push_back("Texture loaded successfully " + table[i].second);
     }
-    GpuTestEngine gpu;
+    GpuTestEngine gpu("Zar Mun asset test");
     VkEngine& engine = gpu.engine;
-    const std::string output = captured_stdout([&] { engine.load_textures(); });
+    const std::string output = printed_while([&] { engine.load_textures(); });
     EXPECT_EQ(lines_starting(output, "Texture loaded successfully "), expected_lines);
 
     ASSERT_EQ(engine.textures.size(), table.size());
@@ -251,35 +228,30 @@ TEST(AssetGpu, StartUpStopsOnMissingOrBrokenContent)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     InScratchDir scratch;
     std::filesystem::create_directories("assets_export");
-    {
-        std::ofstream broken("assets_export/broken.png", std::ios::binary);
-        broken << "\x89PNG not really";
-    }
-    GpuTestEngine gpu;
+    write_text_file("assets_export/broken.png", "\x89PNG not really");
+    GpuTestEngine gpu("Zar Mun asset test");
     VkEngine& engine = gpu.engine;
     // fail_startup writes to standard output; the death test reads standard error.
-    const auto to_stderr = [] {
-        std::fflush(stdout);
-        dup2(STDERR_FILENO, STDOUT_FILENO);
-    };
-
-    EXPECT_EXIT((to_stderr(), engine.loadImage("Z", "assets_export/Z.png")), testing::ExitedWithCode(1),
+    EXPECT_EXIT((send_standard_output_to_error(), engine.loadImage("Z", "assets_export/Z.png")),
+                testing::ExitedWithCode(1),
                 "Failed to load texture file assets_export/Z.png\n"
                 "Start-up stopped: texture \"Z\" could not be loaded from assets_export/Z.png");
-    EXPECT_EXIT((to_stderr(), engine.loadImage("frame", "assets_export/broken.png")), testing::ExitedWithCode(1),
+    EXPECT_EXIT((send_standard_output_to_error(), engine.loadImage("frame", "assets_export/broken.png")),
+                testing::ExitedWithCode(1),
                 "Failed to load texture file assets_export/broken.png\n"
                 "Start-up stopped: texture \"frame\"");
-    EXPECT_EXIT((to_stderr(), engine.create_meshes()), testing::ExitedWithCode(1),
+    EXPECT_EXIT((send_standard_output_to_error(), engine.create_meshes()), testing::ExitedWithCode(1),
                 std::string("Mesh asset ") + planet_path + ": cannot be opened");
 
     BakedMesh bad = small_sphere();
     bad.indices.back() = uint32_t(bad.vertices.size());
     write_planet(bad);
-    EXPECT_EXIT((to_stderr(), engine.create_meshes()), testing::ExitedWithCode(1),
+    EXPECT_EXIT((send_standard_output_to_error(), engine.create_meshes()), testing::ExitedWithCode(1),
                 std::string("Mesh asset ") + planet_path + ": index [0-9]+ is [0-9]+, not below the vertex count");
 
     Mesh empty;
-    EXPECT_EXIT((to_stderr(), engine.upload_mesh(empty)), testing::ExitedWithCode(1), "no vertices or no indices");
+    EXPECT_EXIT((send_standard_output_to_error(), engine.upload_mesh(empty)), testing::ExitedWithCode(1),
+                "no vertices or no indices");
     EXPECT_TRUE(engine.meshes.empty());
 }
 

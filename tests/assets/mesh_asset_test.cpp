@@ -1,7 +1,7 @@
 #include "assets/asset_file_io.h"
 #include "assets/mesh_asset.h"
 #include "assets/mesh_asset_writer.h"
-#include "tests/assets/scratch_dir.h"
+#include "tests/support/temp_directory.h"
 
 #include <gtest/gtest.h>
 #include <lz4.h>
@@ -146,7 +146,7 @@ const std::vector<ContainerCase> container_cases = {
 
 TEST(MeshAsset, ContainerCases)
 {
-    ScratchDir dir;
+    TempDirectory dir{"assets"};
     const std::string path = dir.file("case.mesh");
     for (const ContainerCase& test_case : container_cases) {
         SCOPED_TRACE(test_case.name);
@@ -175,7 +175,7 @@ TEST(MeshAsset, ContainerCases)
 // Files cut short: the header itself, or the lengths it declares.
 TEST(MeshAsset, ShortFilesAreRejected)
 {
-    ScratchDir dir;
+    TempDirectory dir{"assets"};
     const std::vector<uint8_t> whole = serialize_asset_container(sample_asset());
     const struct {
         size_t length;

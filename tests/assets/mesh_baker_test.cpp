@@ -1,7 +1,7 @@
 #include "assets/asset_file_io.h"
 #include "assets/mesh_asset.h"
 #include "assets/mesh_asset_writer.h"
-#include "tests/assets/scratch_dir.h"
+#include "tests/support/temp_directory.h"
 #include "tools/mesh-baker/gltf_import.h"
 #include "tools/mesh-baker/uv_sphere.h"
 
@@ -93,7 +93,7 @@ void expect_same_vertices(const std::vector<MeshVertex>& actual, const std::vect
     }
 }
 
-std::string write_json(const ScratchDir& dir, const json& document)
+std::string write_json(const TempDirectory& dir, const json& document)
 {
     const std::string path = dir.file("model.gltf");
     const std::string text = document.dump();
@@ -103,7 +103,7 @@ std::string write_json(const ScratchDir& dir, const json& document)
 
 TEST(MeshBaker, GltfRoundTripThroughTheAssetFile)
 {
-    ScratchDir dir;
+    TempDirectory dir{"assets"};
     const std::string gltf_path = write_json(dir, square_gltf());
     BakedMesh baked;
     std::string error;
@@ -124,7 +124,7 @@ TEST(MeshBaker, GltfRoundTripThroughTheAssetFile)
 // vertices; without indices a primitive's vertices are taken in order.
 TEST(MeshBaker, GltfPrimitivesAreJoined)
 {
-    ScratchDir dir;
+    TempDirectory dir{"assets"};
     json document = square_gltf();
     json positions = document["accessors"][0];
     json normals = document["accessors"][1];
@@ -184,7 +184,7 @@ TEST(MeshBaker, GltfRejections)
         {"two meshes", [](json& d) { d["meshes"].push_back(d["meshes"][0]); }, "holds 2 meshes"},
         {"not glTF", [](json& d) { d = json::array(); }, "cannot read glTF"},
     };
-    ScratchDir dir;
+    TempDirectory dir{"assets"};
     for (const GltfRejection& test_case : cases) {
         SCOPED_TRACE(test_case.name);
         json document = square_gltf();

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include <filesystem>
 #include <set>
 #include <string>
 
@@ -16,13 +15,12 @@ class ComposedEngine : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        folder = new FixtureFolder("composition");
+        folder = new TempDirectory("e2e-composition", {.becomeWorkingDirectory = true, .keepAfterFailure = true});
         FixtureOptions options;
         options.width = 320;
         options.height = 180;
         options.musicSeconds = 1.0;
         write_production_files(folder->path(), options);
-        std::filesystem::current_path(folder->path());
         engine = new VkEngine{};
         engine->init(options.width, options.height, false, "Zar Mun");
     }
@@ -34,7 +32,7 @@ protected:
     }
     void SetUp() override { ASSERT_TRUE(engine->initialized); }
 
-    static inline FixtureFolder* folder = nullptr;
+    static inline TempDirectory* folder = nullptr;
     static inline VkEngine* engine = nullptr;
 };
 

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -44,10 +43,9 @@ TEST(EngineFrames, AllocateNothingOfOurOwnAfterTheFirst)
     }
     options.tracks.push_back({track_names::planetRot, {TrackKey{0, 0.0f, 1}, TrackKey{100, 6.0f, 0}}});
     options.tracks.push_back({track_names::planetZ, {TrackKey{0, -60.0f, 0}}});
-    const FixtureFolder folder("frame-allocations");
+    const TempDirectory folder("e2e-frame-allocations", {.becomeWorkingDirectory = true, .keepAfterFailure = true});
     write_production_files(folder.path(), options);
     ASSERT_FALSE(HasFatalFailure());
-    std::filesystem::current_path(folder.path());
 
     VkEngine engine{};
     engine.init(options.width, options.height, false, "Zar Mun");

@@ -11,8 +11,6 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
-#include <cstdlib>
-#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -93,31 +91,6 @@ void copy_shaders(const fs::path& folder)
 }
 
 } // namespace
-
-FixtureFolder::FixtureFolder(const std::string& label)
-{
-    std::string pattern = (fs::temp_directory_path() / ("zarmun-e2e-" + label + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "cannot make a temporary folder for " << label;
-        return;
-    }
-    path_ = pattern;
-}
-
-FixtureFolder::~FixtureFolder()
-{
-    if (!path_.empty() && !testing::Test::HasFailure()) {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-}
-
-void write_text_file(const fs::path& path, const std::string& text)
-{
-    std::ofstream file(path, std::ios::binary);
-    file << text;
-    ASSERT_TRUE(file.good()) << path;
-}
 
 std::string config_text(const FixtureOptions& options)
 {

@@ -1,14 +1,16 @@
 #pragma once
 #include "sync/track_store.h"
+#include "tests/support/temp_directory.h"
 
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
-// A small but complete production laid out in a fresh temporary folder: the
-// built shaders, single-colour textures, a sphere for the planet, silent
-// music, the given tracks and a config.toml.
+// A small but complete production laid out in a fresh temporary folder (a
+// TempDirectory, kept for a look when its test failed): the built shaders,
+// single-colour textures, a sphere for the planet, silent music, the given
+// tracks and a config.toml.
 struct FixtureTrack {
     const char* name = nullptr;
     std::vector<TrackKey> keys;
@@ -33,22 +35,7 @@ struct FixtureColours {
 constexpr double fixture_frame_band = 0.08;
 constexpr float fixture_planet_radius = 12.0f;
 
-// A fresh folder under the system's temporary folder, removed again when the
-// test has passed (kept for a look when it failed).
-class FixtureFolder {
-public:
-    explicit FixtureFolder(const std::string& label);
-    ~FixtureFolder();
-    FixtureFolder(const FixtureFolder&) = delete;
-    FixtureFolder& operator=(const FixtureFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 // Everything but config.toml; fails the calling test on any error.
 void write_production_files(const std::filesystem::path& folder, const FixtureOptions& options);
 
 std::string config_text(const FixtureOptions& options);
-void write_text_file(const std::filesystem::path& path, const std::string& text);

@@ -233,7 +233,7 @@ TEST_P(ShortRun, PlaysThenEndsAfterAtMostOneMoreFrame)
     ASSERT_TRUE(watch.connected());
     ASSERT_GT(receiver.port(), 0);
     const FixtureOptions options = scene_options(receiver.port());
-    const FixtureFolder folder(GetParam().name);
+    const TempDirectory folder("e2e-" + std::string(GetParam().name), {.keepAfterFailure = true});
     lay_out_production(folder.path(), options);
     ASSERT_FALSE(HasFatalFailure());
 
@@ -318,7 +318,7 @@ TEST_P(RefusedStart, EndsBeforePlayingAndSaysWhy)
     const RefusedStartCase& scenario = GetParam();
     FixtureOptions options = scene_options(receiver.port());
     options.musicSeconds = 2.0;
-    const FixtureFolder folder(scenario.name);
+    const TempDirectory folder("e2e-" + std::string(scenario.name), {.keepAfterFailure = true});
     write_production_files(folder.path(), options);
     ASSERT_FALSE(HasFatalFailure());
     if (scenario.spoiledFile != nullptr) {
@@ -381,7 +381,7 @@ TEST(FullLength, EndsByItselfJustAfter122Seconds)
     options.width = 320;
     options.height = 180;
     options.musicSeconds = 125.0;
-    const FixtureFolder folder("full-length");
+    const TempDirectory folder("e2e-full-length", {.keepAfterFailure = true});
     lay_out_production(folder.path(), options);
     ASSERT_FALSE(HasFatalFailure());
 

@@ -1,23 +1,14 @@
 #include "engine/check_vk.h"
 #include "engine/vk_bringup.h"
+#include "tests/support/standard_output.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <unistd.h>
 
 namespace {
-
-// Death tests see only standard error; the engine writes its lines on
-// standard output, so the dying child sends one to the other.
-void stdout_to_stderr()
-{
-    std::fflush(stdout);
-    dup2(STDERR_FILENO, STDOUT_FILENO);
-}
 
 struct FailureCase {
     const char* name;
@@ -34,7 +25,7 @@ TEST_P(VulkanFailure, PrintsOneLineAndAborts)
     const FailureCase& c = GetParam();
     EXPECT_EXIT(
         {
-            stdout_to_stderr();
+            send_standard_output_to_error();
             c.fail();
         },
         testing::KilledBySignal(SIGABRT), c.expectedLine);
@@ -62,7 +53,7 @@ TEST(VulkanSuccess, GoesOnSilently)
 {
     EXPECT_EXIT(
         {
-            stdout_to_stderr();
+            send_standard_output_to_error();
             check_vk(VK_SUCCESS);
             require_vk(VK_SUCCESS, "Could not create anything");
             require_swapchain_covers({1700, 900}, {1700, 900});

@@ -1,13 +1,12 @@
 // load_shader_file on a real device (lavapipe under Xvfb, validation on):
 // what it returns, the stage it records and the one line it prints.
 #include "engine/vk_engine.h"
+#include "tests/support/gpu_test_engine.h"
+#include "tests/support/standard_output.h"
+#include "tests/support/temp_directory.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,31 +14,17 @@
 #error "TEST_SHADER_DIR must name the folder of the compiled test shaders"
 #endif
 
-namespace fs = std::filesystem;
-
 namespace {
 
-std::vector<char> read_file(const fs::path& path)
+std::string with_tail(std::string bytes, size_t tailBytes)
 {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& path, const std::vector<char>& bytes)
-{
-    std::ofstream file(path, std::ios::binary);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<char> with_tail(std::vector<char> bytes, size_t tailBytes)
-{
-    bytes.insert(bytes.end(), tailBytes, '\x7f');
+    bytes.append(tailBytes, '\x7f');
     return bytes;
 }
 
 struct ShaderCase {
     const char* fileName;
-    std::vector<char> content;
+    std::string content;
     bool create = true; // false: the file does not exist
     bool expectLoaded = false;
     VkShaderStageFlagBits expectedStage = VK_SHADER_STAGE_VERTEX_BIT;
@@ -49,20 +34,15 @@ struct ShaderCase {
 
 TEST(ShaderLoading, ResultStageAndLineFollowTheFileAndItsPath)
 {
-    VkEngine engine;
-    ASSERT_TRUE(engine.open_window(64, 64, false, "Zar Mun shader test"));
-    engine.init_gpu();
-    engine.init_swapchain();
-    engine.init_commands();
-    engine.init_sync_structures();
+    GpuTestEngine gpu("Zar Mun shader test");
+    ASSERT_TRUE(gpu.ready);
+    VkEngine& engine = gpu.engine;
 
-    const std::vector<char> vertexCode = read_file(TEST_SHADER_DIR "/solid.vert.spv");
-    const std::vector<char> fragmentCode = read_file(TEST_SHADER_DIR "/solid.frag.spv");
+    const std::string vertexCode = read_text(TEST_SHADER_DIR "/solid.vert.spv");
+    const std::string fragmentCode = read_text(TEST_SHADER_DIR "/solid.frag.spv");
     ASSERT_GT(vertexCode.size(), 20u);
 
-    const fs::path dir = fs::path(testing::TempDir()) / "zarmun-engine-shader-loading";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const TempDirectory dir{"engine-shader-loading"};
     const std::vector<ShaderCase> cases = {
         {"plain.vert.spv", vertexCode, true, true, VK_SHADER_STAGE_VERTEX_BIT},
         {"plain.frag.spv", fragmentCode, true, true, VK_SHADER_STAGE_FRAGMENT_BIT},
@@ -76,16 +56,14 @@ TEST(ShaderLoading, ResultStageAndLineFollowTheFileAndItsPath)
 
     for (const ShaderCase& c : cases) {
         SCOPED_TRACE(c.fileName);
-        const std::string path = (dir / c.fileName).string();
+        const std::string path = dir.file(c.fileName).string();
         if (c.create) {
-            write_file(path, c.content);
+            write_text_file(path, c.content);
         }
         const size_t loadedBefore = engine.loadedShaders.size();
 
-        testing::internal::CaptureStdout();
-        const bool loaded = engine.load_shader_file(path.c_str());
-        const std::string printed = testing::internal::GetCapturedStdout();
-        std::fputs(printed.c_str(), stdout); // keep any validation message visible to the harness
+        bool loaded = false;
+        const std::string printed = printed_while([&] { loaded = engine.load_shader_file(path.c_str()); });
 
         EXPECT_EQ(loaded, c.expectLoaded);
         if (c.expectLoaded) {
@@ -105,7 +83,4 @@ TEST(ShaderLoading, ResultStageAndLineFollowTheFileAndItsPath)
     for (const LoadedShader& shader : engine.loadedShaders) {
         vkDestroyShaderModule(engine.device, shader.module, nullptr);
     }
-    engine.initialized = true; // the steps this test needs have all run
-    engine.cleanup();
-    fs::remove_all(dir);
 }

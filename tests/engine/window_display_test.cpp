@@ -1,11 +1,9 @@
 // Opening the window under Xvfb: a size the window system refuses ends the
 // start-up with one plain line and status 1 instead of going on without a window.
 #include "engine/vk_engine.h"
+#include "tests/support/standard_output.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -24,8 +22,7 @@ TEST_P(WindowSize, NonPositiveSizeEndsStartUpWithALine)
     const SizeCase& c = GetParam();
     EXPECT_EXIT(
         {
-            std::fflush(stdout);
-            dup2(STDERR_FILENO, STDOUT_FILENO); // death tests read standard error only
+            send_standard_output_to_error();
             VkEngine engine;
             engine.open_window(c.width, c.height, false, "Zar Mun window test");
         },

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "sync/track_store.h"
-#include "tests/sync/temp_directory.h"
+#include "tests/support/temp_directory.h"
+#include "tests/sync/track_key_expectations.h"
 #include "tools/track-compiler/choreography_parser.h"
 #include "tools/track-compiler/choreography_writer.h"
 
@@ -29,16 +30,6 @@ const std::vector<TrackKey> expected_z = {{10, 0.0f, 2}, {26, 1.0f, 0}, {1085, -
 const std::vector<TrackKey> expected_light = {{0, 0.0f, 0},   {160, 0.6f, 1}, {163, 0.2f, 0}, {165, 0.6f, 1},
                                               {168, 0.2f, 0}, {170, 0.6f, 1}, {173, 0.2f, 0}, {1200, 2.5f, 3}};
 
-void expect_keys(const std::vector<TrackKey>& actual, const std::vector<TrackKey>& expected)
-{
-    ASSERT_EQ(actual.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(actual[i].row, expected[i].row) << "key " << i;
-        EXPECT_EQ(actual[i].value, expected[i].value) << "key " << i;
-        EXPECT_EQ(actual[i].interpolation, expected[i].interpolation) << "key " << i;
-    }
-}
-
 } // namespace
 
 TEST(ChoreographyParser, ReadsTracksKeysAndRepeats)
@@ -55,7 +46,7 @@ TEST(ChoreographyParser, ReadsTracksKeysAndRepeats)
 
 TEST(ChoreographyParser, CompiledFilesLoadBackAsTheSameKeys)
 {
-    TempWorkingDirectory directory;
+    TempDirectory directory{"sync", {.becomeWorkingDirectory = true}};
     const Choreography choreography = parse_choreography(small_choreography);
     std::string error;
     ASSERT_TRUE(write_choreography(choreography, directory.path(), error)) << error;
@@ -68,8 +59,8 @@ TEST(ChoreographyParser, CompiledFilesLoadBackAsTheSameKeys)
     set_track_device(nullptr);
     ASSERT_NE(z, nullptr);
     ASSERT_NE(light, nullptr);
-    expect_keys({z->keys, z->keys + z->key_count}, expected_z);
-    expect_keys({light->keys, light->keys + light->key_count}, expected_light);
+    expect_keys(keys_of(*z), expected_z);
+    expect_keys(keys_of(*light), expected_light);
 }
 
 TEST(ChoreographyParser, ReportsEachMistakeWithItsLine)

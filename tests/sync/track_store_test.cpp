@@ -9,8 +9,9 @@
 
 #include "sync/track_store.h"
 #include "sync/track_writer.h"
-#include "tests/sync/temp_directory.h"
+#include "tests/support/temp_directory.h"
 #include "tests/sync/track_file_bytes.h"
+#include "tests/sync/track_key_expectations.h"
 
 namespace {
 
@@ -54,21 +55,9 @@ class TrackStoreTest : public ::testing::Test {
     }
     void TearDown() override { set_track_device(nullptr); }
 
-    TempWorkingDirectory directory;
+    TempDirectory directory{"sync", {.becomeWorkingDirectory = true}};
     TrackDevice* device = nullptr;
 };
-
-std::vector<TrackKey> keys_of(const Track& track) { return {track.keys, track.keys + track.key_count}; }
-
-void expect_keys(const std::vector<TrackKey>& actual, const std::vector<TrackKey>& expected)
-{
-    ASSERT_EQ(actual.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(actual[i].row, expected[i].row) << "key " << i;
-        EXPECT_EQ(actual[i].value, expected[i].value) << "key " << i;
-        EXPECT_EQ(actual[i].interpolation, expected[i].interpolation) << "key " << i;
-    }
-}
 
 } // namespace
 
@@ -132,7 +121,7 @@ TEST(TrackFilePath, JoinsBaseNameAndEncodedNameAndCutsAt259Characters)
 
 TEST(TrackDeviceCreation, EncodesItsBaseNameIntoTheFileNames)
 {
-    TempWorkingDirectory directory;
+    TempDirectory directory{"sync", {.becomeWorkingDirectory = true}};
     TrackDevice* device = create_track_device("my sync");
     ASSERT_NE(device, nullptr);
     EXPECT_STREQ(device->base_name, "my-20sync");

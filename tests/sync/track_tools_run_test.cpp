@@ -3,10 +3,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "tests/sync/temp_directory.h"
+#include "tests/support/temp_directory.h"
 
 namespace {
 
@@ -30,12 +29,9 @@ std::filesystem::path tracks_dir() { return "tracks"; }
 
 TEST(TrackTools, CompilerWritesNothingAndNamesFileAndLineOfEachMistake)
 {
-    TempWorkingDirectory directory;
+    TempDirectory directory{"sync", {.becomeWorkingDirectory = true}};
     std::filesystem::create_directory(tracks_dir());
-    {
-        std::ofstream text("bad.txt");
-        text << "track Z\n0s 0 step\ntrack A\n0s 1 wobble\n2s 1 step\n1s 1 step\n";
-    }
+    write_text_file("bad.txt", "track Z\n0s 0 step\ntrack A\n0s 1 wobble\n2s 1 step\n1s 1 step\n");
     const RunResult result = run(quoted(TRACK_COMPILER) + " bad.txt tracks");
     EXPECT_NE(result.status, 0);
     EXPECT_EQ(result.err, "bad.txt:4: unknown interpolation 'wobble' (use step, linear, smooth or ramp)\n"
@@ -46,11 +42,8 @@ TEST(TrackTools, CompilerWritesNothingAndNamesFileAndLineOfEachMistake)
 
 TEST(TrackTools, CompiledTrackDumpsBackAsText)
 {
-    TempWorkingDirectory directory;
-    {
-        std::ofstream text("good.txt");
-        text << "track LightFront\n0s 0 linear\nrow 5 1 step\n";
-    }
+    TempDirectory directory{"sync", {.becomeWorkingDirectory = true}};
+    write_text_file("good.txt", "track LightFront\n0s 0 linear\nrow 5 1 step\n");
     const RunResult compiled = run(quoted(TRACK_COMPILER) + " good.txt tracks");
     ASSERT_EQ(compiled.status, 0) << compiled.err;
     EXPECT_EQ(compiled.err, "");
@@ -64,7 +57,7 @@ TEST(TrackTools, CompiledTrackDumpsBackAsText)
 
 TEST(TrackTools, DumpSaysWhatIsWrongAndFails)
 {
-    TempWorkingDirectory directory;
+    TempDirectory directory{"sync", {.becomeWorkingDirectory = true}};
     write_bytes("short.track", {2, 0, 0, 0, 1, 0});
     const RunResult short_file = run(quoted(TRACK_DUMP) + " short.track");
     EXPECT_NE(short_file.status, 0);

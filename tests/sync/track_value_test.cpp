@@ -7,7 +7,7 @@
 #include "sync/music_clock.h"
 #include "sync/track_cache.h"
 #include "sync/track_writer.h"
-#include "tests/sync/temp_directory.h"
+#include "tests/support/temp_directory.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ class TrackValueTest : public ::testing::Test {
         set_track_device(nullptr);
     }
 
-    TempWorkingDirectory directory;
+    TempDirectory directory{"sync", {.becomeWorkingDirectory = true}};
 };
 
 } // namespace

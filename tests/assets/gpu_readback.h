@@ -4,18 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-// An engine brought up to the point where one-shot submissions work (window,
-// device, swapchain, command pools, render pass and framebuffers, fences), cleaned up when the test ends.
-class GpuTestEngine {
-public:
-    GpuTestEngine();
-    ~GpuTestEngine();
-    GpuTestEngine(const GpuTestEngine&) = delete;
-    GpuTestEngine& operator=(const GpuTestEngine&) = delete;
-
-    VkEngine engine;
-};
-
 // The first `size` bytes of a GPU buffer (which must allow transfer reads).
 std::vector<uint8_t> read_buffer(VkEngine& engine, VkBuffer buffer, VkDeviceSize size);
 

@@ -1,33 +1,12 @@
-#include "tests/assets/gpu_test_engine.h"
+#include "tests/assets/gpu_readback.h"
 
 #include "engine/check_vk.h"
+#include "tests/support/temp_directory.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
-
-GpuTestEngine::GpuTestEngine()
-{
-    if (!engine.open_window(64, 64, false, "Zar Mun asset test")) {
-        ADD_FAILURE() << "no Vulkan support for the test window";
-        return;
-    }
-    engine.init_gpu();
-    engine.init_swapchain();
-    engine.init_commands();
-    // The framebuffer step owns the swapchain views' destruction.
-    engine.init_default_renderpass();
-    engine.init_framebuffers();
-    engine.init_sync_structures();
-}
-
-GpuTestEngine::~GpuTestEngine()
-{
-    engine.initialized = engine.device != VK_NULL_HANDLE; // every step these tests use has run
-    engine.cleanup();
-}
+#include <string>
 
 namespace {
 
@@ -67,8 +46,7 @@ std::vector<T> take_contents(VkEngine& engine, AllocatedBuffer buffer, size_t co
 
 VkShaderModule load_shader(VkDevice device, const char* path)
 {
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<char> code{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::string code = read_text(path);
     EXPECT_GT(code.size(), 20u) << path;
     std::vector<uint32_t> words(code.size() / 4);
     std::memcpy(words.data(), code.data(), words.size() * 4);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// How a test's temporary directory behaves besides being fresh and private.
+struct TempDirectoryOptions {
+    // The directory is the working directory for the test's life, for code
+    // that reads relative paths; the previous one comes back afterwards.
+    bool becomeWorkingDirectory = false;
+    // A failed test's directory stays behind for a look.
+    bool keepAfterFailure = false;
+};
+
+// A fresh directory under the system's temporary folder, named
+// "zarmun-<label>-...", removed with everything in it when the test ends.
+class TempDirectory {
+public:
+    explicit TempDirectory(const std::string& label, TempDirectoryOptions options = {});
+    ~TempDirectory();
+    TempDirectory(const TempDirectory&) = delete;
+    TempDirectory& operator=(const TempDirectory&) = delete;
+
+    const std::filesystem::path& path() const { return directory; }
+    std::filesystem::path file(const std::string& name) const { return directory / name; }
+
+private:
+    TempDirectoryOptions options;
+    std::filesystem::path previousWorkingDirectory;
+    std::filesystem::path directory;
+};
+
+// Whole-file helpers; the writers throw when the file cannot be written.
+void write_text_file(const std::filesystem::path& path, const std::string& text);
+void write_bytes(const std::filesystem::path& path, const std::vector<unsigned char>& bytes);
+std::string read_text(const std::filesystem::path& path);
