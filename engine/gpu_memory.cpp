@@ -82,6 +82,29 @@ void free_memory(GpuAllocator allocator, GpuAllocation allocation)
     --allocator->liveAllocationCount;
 }
 
+// Gives a freshly made buffer or image a block of its own. When that fails
+// the object is destroyed and nothing stays allocated.
+template <typename Handle, typename GetRequirements, typename BindMemory, typename DestroyHandle>
+VkResult bind_own_memory(GpuAllocator allocator, Handle handle, const AllocationRequest& request,
+                         GetRequirements getRequirements, BindMemory bindMemory, DestroyHandle destroyHandle,
+                         GpuAllocation* outAllocation)
+{
+    VkMemoryRequirements requirements{};
+    getRequirements(allocator->device, handle, &requirements);
+    GpuAllocation allocation = nullptr;
+    VkResult result = allocate_memory(allocator, requirements, request, &allocation);
+    if (result == VK_SUCCESS) {
+        result = bindMemory(allocator->device, handle, allocation->memory, 0);
+    }
+    if (result != VK_SUCCESS) {
+        free_memory(allocator, allocation);
+        destroyHandle(allocator->device, handle, nullptr);
+        return result;
+    }
+    *outAllocation = allocation;
+    return VK_SUCCESS;
+}
+
 } // namespace
 
 int32_t choose_memory_type(const VkPhysicalDeviceMemoryProperties& properties, uint32_t allowedTypeBits,
@@ -145,20 +168,13 @@ VkResult gpu_create_buffer(GpuAllocator allocator, const VkBufferCreateInfo& buf
     if (result != VK_SUCCESS) {
         return result;
     }
-    VkMemoryRequirements requirements{};
-    vkGetBufferMemoryRequirements(allocator->device, buffer, &requirements);
     GpuAllocation allocation = nullptr;
-    result = allocate_memory(allocator, requirements, request, &allocation);
+    result = bind_own_memory(allocator, buffer, request, vkGetBufferMemoryRequirements, vkBindBufferMemory,
+                             vkDestroyBuffer, &allocation);
     if (result == VK_SUCCESS) {
-        result = vkBindBufferMemory(allocator->device, buffer, allocation->memory, 0);
+        *outBuffer = AllocatedBuffer{buffer, allocation};
     }
-    if (result != VK_SUCCESS) {
-        free_memory(allocator, allocation);
-        vkDestroyBuffer(allocator->device, buffer, nullptr);
-        return result;
-    }
-    *outBuffer = AllocatedBuffer{buffer, allocation};
-    return VK_SUCCESS;
+    return result;
 }
 
 VkResult gpu_create_image(GpuAllocator allocator, const VkImageCreateInfo& imageInfo,
@@ -173,20 +189,13 @@ VkResult gpu_create_image(GpuAllocator allocator, const VkImageCreateInfo& image
     if (result != VK_SUCCESS) {
         return result;
     }
-    VkMemoryRequirements requirements{};
-    vkGetImageMemoryRequirements(allocator->device, image, &requirements);
     GpuAllocation allocation = nullptr;
-    result = allocate_memory(allocator, requirements, request, &allocation);
+    result = bind_own_memory(allocator, image, request, vkGetImageMemoryRequirements, vkBindImageMemory,
+                             vkDestroyImage, &allocation);
     if (result == VK_SUCCESS) {
-        result = vkBindImageMemory(allocator->device, image, allocation->memory, 0);
+        *outImage = AllocatedImage{image, allocation};
     }
-    if (result != VK_SUCCESS) {
-        free_memory(allocator, allocation);
-        vkDestroyImage(allocator->device, image, nullptr);
-        return result;
-    }
-    *outImage = AllocatedImage{image, allocation};
-    return VK_SUCCESS;
+    return result;
 }
 
 void gpu_destroy_buffer(GpuAllocator allocator, AllocatedBuffer buffer)

@@ -70,7 +70,6 @@ VkPipeline build_from_loaded_shaders(VkEngine& engine, VkPipelineLayout layout, 
     const VertexLayout vertexLayout = MeshVertex::vertex_layout();
     GraphicsPipelineBuilder builder;
     apply_standard_pipeline_state(builder, engine.windowExtent, vertexLayout);
-    builder.shaderStages.clear();
     for (const LoadedShader& shader : engine.loadedShaders) {
         VkPipelineShaderStageCreateInfo stage{};
         stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;

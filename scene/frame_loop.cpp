@@ -37,7 +37,7 @@ void copy_to_allocation(GpuAllocator allocator, GpuAllocation allocation, uint64
                         size_t size)
 {
     void* mapped = nullptr;
-    gpu_map(allocator, allocation, &mapped);
+    check_vk(gpu_map(allocator, allocation, &mapped));
     std::memcpy(static_cast<char*>(mapped) + offset, data, size);
     gpu_unmap(allocator, allocation);
 }
