@@ -4,11 +4,11 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <string>
+#include <string_view>
 
 namespace {
 
-constexpr const char* title_text = "ZAR MUN";
-constexpr int title_length = 7;
+constexpr std::string_view title_text = "ZAR MUN";
 constexpr double title_spacing = 1.6;
 constexpr double title_left = -4.8;
 constexpr float title_depth = -20.0f;
@@ -117,7 +117,7 @@ void VkEngine::init_scene()
                      require_texture(*this, "jupiter_flowmap"));
     queue_sampler_destruction(cleanupQueue, device, sampler);
 
-    for (int i = 0; i < title_length; ++i) {
+    for (size_t i = 0; i < title_text.size(); ++i) {
         const char letter[2] = {title_text[i], '\0'};
         const float x = static_cast<float>(i * title_spacing + title_left);
         initChar(letter, glm::vec3{x, 0.0f, title_depth});
