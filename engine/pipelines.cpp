@@ -1,6 +1,7 @@
 #include "engine/check_vk.h"
 #include "engine/pipeline_builder.h"
 #include "engine/startup_failure.h"
+#include "engine/shader_stage.h"
 #include "engine/vk_engine.h"
 
 #include <string>
@@ -71,12 +72,7 @@ VkPipeline build_from_loaded_shaders(VkEngine& engine, VkPipelineLayout layout, 
     GraphicsPipelineBuilder builder;
     apply_standard_pipeline_state(builder, engine.windowExtent, vertexLayout);
     for (const LoadedShader& shader : engine.loadedShaders) {
-        VkPipelineShaderStageCreateInfo stage{};
-        stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
-        stage.stage = shader.stage;
-        stage.module = shader.module;
-        stage.pName = "main";
-        builder.shaderStages.push_back(stage);
+        builder.shaderStages.push_back(shader_stage_info(shader));
     }
     builder.pipelineLayout = layout;
     const VkPipeline pipeline = builder.build(engine.device, renderPass);

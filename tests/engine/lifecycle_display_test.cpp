@@ -7,6 +7,7 @@
 #include "engine/material.h"
 #include "engine/mesh_vertex.h"
 #include "engine/pipeline_builder.h"
+#include "engine/shader_stage.h"
 #include "engine/vk_engine.h"
 
 #include <gtest/gtest.h>
@@ -67,12 +68,7 @@ TestPipeline build_test_pipeline(VkEngine& engine)
     GraphicsPipelineBuilder builder;
     apply_standard_pipeline_state(builder, engine.windowExtent, vertexLayout);
     for (const LoadedShader& shader : engine.loadedShaders) {
-        VkPipelineShaderStageCreateInfo stage{};
-        stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
-        stage.stage = shader.stage;
-        stage.module = shader.module;
-        stage.pName = "main";
-        builder.shaderStages.push_back(stage);
+        builder.shaderStages.push_back(shader_stage_info(shader));
     }
     builder.pipelineLayout = built.layout;
     built.pipeline = builder.build(engine.device, engine.offscreenPasses.back().renderPass);
