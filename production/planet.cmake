@@ -7,4 +7,4 @@ add_custom_command(
   DEPENDS mesh-baker
   COMMENT "Baking the planet mesh"
   VERBATIM)
-add_custom_target(zarmun_planet_mesh ALL DEPENDS ${planet_mesh_file})
+add_custom_target(production_planet ALL DEPENDS ${planet_mesh_file})

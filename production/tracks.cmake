@@ -13,4 +13,4 @@ add_custom_command(
   DEPENDS track-compiler ${CMAKE_CURRENT_SOURCE_DIR}/choreography.txt
   COMMENT "Compiling the choreography into track files"
   VERBATIM)
-add_custom_target(zarmun-tracks ALL DEPENDS ${ZARMUN_TRACK_FILES})
+add_custom_target(production_tracks ALL DEPENDS ${ZARMUN_TRACK_FILES})
