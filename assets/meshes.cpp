@@ -2,6 +2,7 @@
 #include "engine/check_vk.h"
 #include "engine/startup_failure.h"
 #include "engine/vk_engine.h"
+#include "engine/vk_structs.h"
 
 #include <cstring>
 
@@ -36,22 +37,18 @@ void make_quad(Mesh& mesh)
 // queued on the engine's cleanup queue.
 AllocatedBuffer upload_buffer(VkEngine& engine, const void* data, VkDeviceSize size, VkBufferUsageFlags usage)
 {
-    VkBufferCreateInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
-    info.size = size;
-    info.usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
-    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
     AllocatedBuffer staging;
-    check_vk(gpu_create_buffer(engine.allocator, info, AllocationRequest{MemoryUsage::cpu_only}, &staging));
+    check_vk(gpu_create_buffer(engine.allocator, buffer_info(size, VK_BUFFER_USAGE_TRANSFER_SRC_BIT),
+                               AllocationRequest{MemoryUsage::cpu_only}, &staging));
 
     void* mapped = nullptr;
     check_vk(gpu_map(engine.allocator, staging.allocation, &mapped));
     std::memcpy(mapped, data, size);
     gpu_unmap(engine.allocator, staging.allocation);
 
-    info.usage = usage | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
     AllocatedBuffer target;
-    check_vk(gpu_create_buffer(engine.allocator, info, AllocationRequest{MemoryUsage::gpu_only}, &target));
+    check_vk(gpu_create_buffer(engine.allocator, buffer_info(size, usage | VK_BUFFER_USAGE_TRANSFER_DST_BIT),
+                               AllocationRequest{MemoryUsage::gpu_only}, &target));
 
     engine.submit_one_shot([&](VkCommandBuffer commands) {
         const VkBufferCopy region{0, 0, size};

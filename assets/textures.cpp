@@ -1,6 +1,7 @@
 #include "engine/check_vk.h"
 #include "engine/startup_failure.h"
 #include "engine/vk_engine.h"
+#include "engine/vk_structs.h"
 #include "engine/vkutil/image_loading.h"
 
 namespace {
@@ -42,14 +43,8 @@ void VkEngine::loadImage(const std::string& name, const std::string& path)
         fail_startup("Start-up stopped: texture \"" + name + "\" could not be loaded from " + path);
     }
 
-    VkImageViewCreateInfo view_info{};
-    view_info.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
-    view_info.image = image.image;
-    view_info.viewType = VK_IMAGE_VIEW_TYPE_2D;
-    view_info.format = VK_FORMAT_R8G8B8A8_SRGB;
-    view_info.components = {VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY,
-                            VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY};
-    view_info.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    const VkImageViewCreateInfo view_info =
+        image_view_2d_info(image.image, VK_FORMAT_R8G8B8A8_SRGB, VK_IMAGE_ASPECT_COLOR_BIT);
     VkImageView view = VK_NULL_HANDLE;
     check_vk(vkCreateImageView(device, &view_info, nullptr, &view));
 

@@ -2,6 +2,7 @@
 
 #include "engine/check_vk.h"
 #include "engine/destruction_observer.h"
+#include "engine/vk_structs.h"
 
 #include <iterator>
 
@@ -28,11 +29,7 @@ VkDescriptorSetLayout create_set_layout(VkDevice device, const VkDescriptorSetLa
 
 AllocatedBuffer create_uniform_buffer(GpuAllocator allocator, VkDeviceSize size)
 {
-    VkBufferCreateInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
-    info.size = size;
-    info.usage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
-    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    const VkBufferCreateInfo info = buffer_info(size, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT);
     AllocatedBuffer buffer;
     check_vk(gpu_create_buffer(allocator, info, AllocationRequest{MemoryUsage::cpu_to_gpu}, &buffer));
     return buffer;

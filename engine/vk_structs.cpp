@@ -1,5 +1,15 @@
 #include "engine/vk_structs.h"
 
+VkBufferCreateInfo buffer_info(VkDeviceSize size, VkBufferUsageFlags usage)
+{
+    VkBufferCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
+    info.size = size;
+    info.usage = usage;
+    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    return info;
+}
+
 VkImageCreateInfo image_2d_info(VkFormat format, VkExtent2D extent, VkImageUsageFlags usage)
 {
     VkImageCreateInfo info{};

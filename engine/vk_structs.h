@@ -3,6 +3,9 @@
 
 // Descriptions shared by every place that makes a plain 2D image or view.
 
+// A buffer used by one queue family; no creation flags.
+VkBufferCreateInfo buffer_info(VkDeviceSize size, VkBufferUsageFlags usage);
+
 // One mip level, one layer, one sample, optimal tiling, exclusive, undefined layout.
 VkImageCreateInfo image_2d_info(VkFormat format, VkExtent2D extent, VkImageUsageFlags usage);
 

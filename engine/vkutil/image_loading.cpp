@@ -2,6 +2,7 @@
 
 #include "engine/check_vk.h"
 #include "engine/vk_engine.h"
+#include "engine/vk_structs.h"
 
 // The program's one copy of the decoder.
 #define STB_IMAGE_IMPLEMENTATION
@@ -92,11 +93,7 @@ bool load_image_from_file(VkEngine& engine, const char* file, AllocatedImage& ou
         return report_failure(file);
     }
 
-    VkBufferCreateInfo staging_info{};
-    staging_info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
-    staging_info.size = VkDeviceSize(image_size);
-    staging_info.usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
-    staging_info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    const VkBufferCreateInfo staging_info = buffer_info(VkDeviceSize(image_size), VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
     AllocatedBuffer staging;
     check_vk(gpu_create_buffer(engine.allocator, staging_info, AllocationRequest{MemoryUsage::cpu_only}, &staging));
 
@@ -106,19 +103,10 @@ bool load_image_from_file(VkEngine& engine, const char* file, AllocatedImage& ou
     gpu_unmap(engine.allocator, staging.allocation);
     stbi_image_free(pixels);
 
-    const VkExtent3D extent{uint32_t(width), uint32_t(height), 1};
-    VkImageCreateInfo image_info{};
-    image_info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
-    image_info.imageType = VK_IMAGE_TYPE_2D;
-    image_info.format = texture_format;
-    image_info.extent = extent;
-    image_info.mipLevels = 1;
-    image_info.arrayLayers = 1;
-    image_info.samples = VK_SAMPLE_COUNT_1_BIT;
-    image_info.tiling = VK_IMAGE_TILING_OPTIMAL;
-    image_info.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
-    image_info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    image_info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    const VkImageCreateInfo image_info =
+        image_2d_info(texture_format, VkExtent2D{uint32_t(width), uint32_t(height)},
+                      VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
+    const VkExtent3D extent = image_info.extent;
     AllocatedImage image;
     // An image that was not made must never be copied into or viewed.
     check_vk(gpu_create_image(engine.allocator, image_info, AllocationRequest{MemoryUsage::gpu_only}, &image));
