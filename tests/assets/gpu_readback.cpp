@@ -1,6 +1,7 @@
 #include "tests/assets/gpu_readback.h"
 
 #include "engine/check_vk.h"
+#include "engine/vk_structs.h"
 #include "tests/support/temp_directory.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,9 @@ namespace {
 
 AllocatedBuffer make_host_buffer(VkEngine& engine, VkDeviceSize size, VkBufferUsageFlags usage)
 {
-    VkBufferCreateInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
-    info.size = size;
-    info.usage = usage;
-    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
     AllocatedBuffer buffer;
-    check_vk(gpu_create_buffer(engine.allocator, info, AllocationRequest{MemoryUsage::cpu_only}, &buffer));
+    check_vk(gpu_create_buffer(engine.allocator, buffer_info(size, usage), AllocationRequest{MemoryUsage::cpu_only},
+                               &buffer));
     return buffer;
 }
 

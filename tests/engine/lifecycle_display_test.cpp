@@ -9,6 +9,7 @@
 #include "engine/pipeline_builder.h"
 #include "engine/shader_stage.h"
 #include "engine/vk_engine.h"
+#include "engine/vk_structs.h"
 
 #include <gtest/gtest.h>
 
@@ -89,12 +90,9 @@ AllocatedBuffer upload_triangle(VkEngine& engine)
         {{0.5f, -0.5f, 0.5f}, {0, 0, 1}, {0, 1, 0}, {1, 0}},
         {{0.0f, 0.5f, 0.5f}, {0, 0, 1}, {0, 0, 1}, {0, 1}},
     };
-    VkBufferCreateInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
-    info.size = sizeof(vertices);
-    info.usage = VK_BUFFER_USAGE_VERTEX_BUFFER_BIT;
     AllocatedBuffer buffer;
-    EXPECT_EQ(gpu_create_buffer(engine.allocator, info, AllocationRequest{MemoryUsage::cpu_to_gpu}, &buffer),
+    EXPECT_EQ(gpu_create_buffer(engine.allocator, buffer_info(sizeof(vertices), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT),
+                                AllocationRequest{MemoryUsage::cpu_to_gpu}, &buffer),
               VK_SUCCESS);
     void* data = nullptr;
     EXPECT_EQ(gpu_map(engine.allocator, buffer.allocation, &data), VK_SUCCESS);
