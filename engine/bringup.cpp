@@ -49,18 +49,43 @@ void VkEngine::init_gpu()
 
 void VkEngine::init_swapchain()
 {
-    const BuiltSwapchain built =
-        build_swapchain(physicalDevice, device, surface, windowExtent, VK_PRESENT_MODE_IMMEDIATE_KHR);
+    require_window_fits(windowExtent, deviceProperties.limits.maxImageDimension2D);
+    const BuiltSwapchain built = request_swapchain();
+    if (built.outcome != SwapchainOutcome::built) {
+        fail_vk("Could not create the swapchain: the window has no size or is gone");
+    }
+    use_swapchain(built);
+    // The callbacks read the members when they run: a swapchain re-created
+    // for a new window size is destroyed in the same place as the first.
+    cleanupQueue.push([this] { destroy_reported("swapchain", vkDestroySwapchainKHR, device, swapchain); });
+
+    depthFormat = VK_FORMAT_D32_SFLOAT;
+    create_depth_image();
+    cleanupQueue.push([this] { destroy_depth_image(); });
+}
+
+BuiltSwapchain VkEngine::request_swapchain() const
+{
+    SwapchainRequest request;
+    request.desiredExtent = windowExtent;
+    request.desiredPresentMode = VK_PRESENT_MODE_IMMEDIATE_KHR;
+    request.oldSwapchain = swapchain;
+    return build_swapchain(physicalDevice, device, surface, request);
+}
+
+void VkEngine::use_swapchain(const BuiltSwapchain& built)
+{
     swapchain = built.swapchain;
     swapchainImages = built.images;
     swapchainImageViews = built.views;
     swapchainFormat = built.format;
-    require_swapchain_covers(built.extent, windowExtent);
-    cleanupQueue.push([device = device, swapchain = swapchain] {
-        destroy_reported("swapchain", vkDestroySwapchainKHR, device, swapchain);
-    });
+    // Every target, viewport and the camera's aspect follow the size the
+    // window really has, which a window manager may have changed.
+    windowExtent = built.extent;
+}
 
-    depthFormat = VK_FORMAT_D32_SFLOAT;
+void VkEngine::create_depth_image()
+{
     const VkImageCreateInfo imageInfo =
         image_2d_info(depthFormat, windowExtent, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
     const AllocationRequest request{MemoryUsage::gpu_only, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT};
@@ -68,9 +93,10 @@ void VkEngine::init_swapchain()
 
     const VkImageViewCreateInfo viewInfo = image_view_2d_info(depthImage.image, depthFormat, VK_IMAGE_ASPECT_DEPTH_BIT);
     check_vk(vkCreateImageView(device, &viewInfo, nullptr, &depthImageView));
+}
 
-    cleanupQueue.push([device = device, allocator = allocator, view = depthImageView, image = depthImage] {
-        destroy_reported("image view", vkDestroyImageView, device, view);
-        gpu_destroy_image(allocator, image);
-    });
+void VkEngine::destroy_depth_image()
+{
+    destroy_reported("image view", vkDestroyImageView, device, depthImageView);
+    gpu_destroy_image(allocator, depthImage);
 }

@@ -9,9 +9,13 @@ VkPipeline GraphicsPipelineBuilder::build(VkDevice device, VkRenderPass renderPa
     VkPipelineViewportStateCreateInfo viewportState{};
     viewportState.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
     viewportState.viewportCount = 1;
-    viewportState.pViewports = &viewport;
     viewportState.scissorCount = 1;
-    viewportState.pScissors = &scissor;
+
+    const VkDynamicState dynamicStates[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
+    VkPipelineDynamicStateCreateInfo dynamicState{};
+    dynamicState.sType = VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO;
+    dynamicState.dynamicStateCount = 2;
+    dynamicState.pDynamicStates = dynamicStates;
 
     VkPipelineColorBlendStateCreateInfo colorBlendState{};
 
@@ -33,6 +37,7 @@ VkPipeline GraphicsPipelineBuilder::build(VkDevice device, VkRenderPass renderPa
     info.pMultisampleState = &multisampleState;
     info.pDepthStencilState = &depthStencilState;
     info.pColorBlendState = &colorBlendState;
+    info.pDynamicState = &dynamicState;
     info.layout = pipelineLayout;
     info.renderPass = renderPass;
     info.subpass = 0;
@@ -45,7 +50,7 @@ VkPipeline GraphicsPipelineBuilder::build(VkDevice device, VkRenderPass renderPa
     return pipeline;
 }
 
-void apply_standard_pipeline_state(GraphicsPipelineBuilder& builder, VkExtent2D extent, const VertexLayout& layout)
+void apply_standard_pipeline_state(GraphicsPipelineBuilder& builder, const VertexLayout& layout)
 {
     builder.vertexInputState = {};
     builder.vertexInputState.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
@@ -60,10 +65,6 @@ void apply_standard_pipeline_state(GraphicsPipelineBuilder& builder, VkExtent2D 
     builder.inputAssemblyState.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
     builder.inputAssemblyState.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
     builder.inputAssemblyState.primitiveRestartEnable = VK_FALSE;
-
-    // Normalised depth 0..1 lands on 0.1..1.0 of the depth attachment.
-    builder.viewport = {0.0f, 0.0f, static_cast<float>(extent.width), static_cast<float>(extent.height), 0.1f, 1.0f};
-    builder.scissor = {{0, 0}, extent};
 
     builder.rasterizationState = {};
 
@@ -100,4 +101,13 @@ void apply_standard_pipeline_state(GraphicsPipelineBuilder& builder, VkExtent2D 
     builder.depthStencilState.minDepthBounds = 0.0f;
     builder.depthStencilState.maxDepthBounds = 1.0f;
     builder.depthStencilState.stencilTestEnable = VK_FALSE;
+}
+
+void set_standard_viewport(VkCommandBuffer commands, VkExtent2D extent)
+{
+    const VkViewport viewport{0.0f, 0.0f, static_cast<float>(extent.width), static_cast<float>(extent.height), 0.1f,
+                              1.0f};
+    const VkRect2D scissor{{0, 0}, extent};
+    vkCmdSetViewport(commands, 0, 1, &viewport);
+    vkCmdSetScissor(commands, 0, 1, &scissor);
 }

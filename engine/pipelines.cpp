@@ -70,7 +70,7 @@ VkPipeline build_from_loaded_shaders(VkEngine& engine, VkPipelineLayout layout, 
 
     const VertexLayout vertexLayout = MeshVertex::vertex_layout();
     GraphicsPipelineBuilder builder;
-    apply_standard_pipeline_state(builder, engine.windowExtent, vertexLayout);
+    apply_standard_pipeline_state(builder, vertexLayout);
     for (const LoadedShader& shader : engine.loadedShaders) {
         builder.shaderStages.push_back(shader_stage_info(shader));
     }

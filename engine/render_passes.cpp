@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr VkFormat offscreen_color_format = VK_FORMAT_R8G8B8A8_UNORM;
+
 VkAttachmentDescription attachment(VkFormat format, VkAttachmentStoreOp store, VkAttachmentLoadOp stencilLoad,
                                    VkImageLayout finalLayout)
 {
@@ -85,6 +87,14 @@ void create_attachment_view(VkDevice device, OffscreenAttachment& attachment, Vk
     check_vk(vkCreateImageView(device, &viewInfo, nullptr, &attachment.view));
 }
 
+void destroy_offscreen_attachments(VkDevice device, GpuAllocator allocator, const OffscreenPass& pass)
+{
+    destroy_reported("image view", vkDestroyImageView, device, pass.color.view);
+    destroy_reported("image view", vkDestroyImageView, device, pass.depth.view);
+    gpu_destroy_image(allocator, AllocatedImage{pass.color.image, pass.color.allocation});
+    gpu_destroy_image(allocator, AllocatedImage{pass.depth.image, pass.depth.allocation});
+}
+
 } // namespace
 
 void VkEngine::init_default_renderpass()
@@ -117,39 +127,31 @@ void VkEngine::init_default_renderpass()
 
 void VkEngine::generateOfflineRenderPass()
 {
-    constexpr VkFormat colorFormat = VK_FORMAT_R8G8B8A8_UNORM;
     OffscreenPass& pass = offscreenPasses.emplace_back();
-    pass.width = static_cast<int32_t>(windowExtent.width);
-    pass.height = static_cast<int32_t>(windowExtent.height);
-
-    pass.color = create_offscreen_image(allocator, colorFormat, windowExtent,
-                                        VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
-                                        "Could not create the offscreen colour image");
-    gpu_set_allocation_name(allocator, pass.color.allocation, "offscreenPass.color.image");
-    create_attachment_view(device, pass.color, colorFormat, VK_IMAGE_ASPECT_COLOR_BIT);
-    pass.depth = create_offscreen_image(allocator, depthFormat, windowExtent,
-                                        VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT,
-                                        "Could not create the offscreen depth image");
-    create_attachment_view(device, pass.depth, depthFormat, VK_IMAGE_ASPECT_DEPTH_BIT);
 
     // The colour image stays in GENERAL: drawn here, then sampled by the
     // post-process pass without a layout transition.
     RenderPassDescription description;
-    description.attachments[0] = attachment(colorFormat, VK_ATTACHMENT_STORE_OP_STORE,
+    description.attachments[0] = attachment(offscreen_color_format, VK_ATTACHMENT_STORE_OP_STORE,
                                             VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_IMAGE_LAYOUT_GENERAL);
     description.attachments[1] = attachment(depthFormat, VK_ATTACHMENT_STORE_OP_DONT_CARE,
                                             VK_ATTACHMENT_LOAD_OP_DONT_CARE,
                                             VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
     description.colorReference = {0, VK_IMAGE_LAYOUT_GENERAL};
-    // Write only after the previous frame's post-process reads; make the
-    // writes visible to this frame's post-process reads.
-    description.dependencies[0] = {VK_SUBPASS_EXTERNAL,
-                                   0,
-                                   VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
-                                   VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                                   VK_ACCESS_SHADER_READ_BIT,
-                                   VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
-                                   VK_DEPENDENCY_BY_REGION_BIT};
+    // Write only after the previous frame's post-process reads and, as both
+    // frame slots share the depth image, after its depth tests and writes;
+    // make the colour writes visible to this frame's post-process reads.
+    description.dependencies[0] = {
+        VK_SUBPASS_EXTERNAL,
+        0,
+        VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT |
+            VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
+        VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT |
+            VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
+        VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
+        VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT |
+            VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
+        VK_DEPENDENCY_BY_REGION_BIT};
     description.dependencies[1] = {0,
                                    VK_SUBPASS_EXTERNAL,
                                    VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
@@ -158,26 +160,65 @@ void VkEngine::generateOfflineRenderPass()
                                    VK_ACCESS_SHADER_READ_BIT,
                                    VK_DEPENDENCY_BY_REGION_BIT};
     pass.renderPass = create_render_pass(device, description);
-    pass.framebuffer = create_framebuffer(device, pass.renderPass, pass.color.view, pass.depth.view, windowExtent);
+    create_offscreen_targets();
 
-    cleanupQueue.push([device = device, allocator = allocator, pass = pass] {
-        destroy_reported("image view", vkDestroyImageView, device, pass.color.view);
-        destroy_reported("image view", vkDestroyImageView, device, pass.depth.view);
-        gpu_destroy_image(allocator, AllocatedImage{pass.color.image, pass.color.allocation});
-        gpu_destroy_image(allocator, AllocatedImage{pass.depth.image, pass.depth.allocation});
-        destroy_reported("render pass", vkDestroyRenderPass, device, pass.renderPass);
-        destroy_reported("framebuffer", vkDestroyFramebuffer, device, pass.framebuffer);
+    // Reads the record when it runs, so targets re-created at a new window
+    // size are the ones destroyed.
+    cleanupQueue.push([this] {
+        const OffscreenPass& last = offscreenPasses.back();
+        destroy_offscreen_attachments(device, allocator, last);
+        destroy_reported("render pass", vkDestroyRenderPass, device, last.renderPass);
+        destroy_reported("framebuffer", vkDestroyFramebuffer, device, last.framebuffer);
     });
+}
+
+// The size-dependent part of the offscreen pass: its two images, their views
+// and its framebuffer, at the current window size.
+void VkEngine::create_offscreen_targets()
+{
+    OffscreenPass& pass = offscreenPasses.back();
+    pass.width = static_cast<int32_t>(windowExtent.width);
+    pass.height = static_cast<int32_t>(windowExtent.height);
+
+    pass.color = create_offscreen_image(allocator, offscreen_color_format, windowExtent,
+                                        VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+                                        "Could not create the offscreen colour image");
+    gpu_set_allocation_name(allocator, pass.color.allocation, "offscreenPass.color.image");
+    create_attachment_view(device, pass.color, offscreen_color_format, VK_IMAGE_ASPECT_COLOR_BIT);
+    pass.depth = create_offscreen_image(allocator, depthFormat, windowExtent,
+                                        VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT,
+                                        "Could not create the offscreen depth image");
+    create_attachment_view(device, pass.depth, depthFormat, VK_IMAGE_ASPECT_DEPTH_BIT);
+    pass.framebuffer = create_framebuffer(device, pass.renderPass, pass.color.view, pass.depth.view, windowExtent);
+}
+
+void VkEngine::destroy_offscreen_targets()
+{
+    const OffscreenPass& pass = offscreenPasses.back();
+    destroy_offscreen_attachments(device, allocator, pass);
+    destroy_reported("framebuffer", vkDestroyFramebuffer, device, pass.framebuffer);
 }
 
 void VkEngine::init_framebuffers()
 {
+    create_framebuffers();
+    cleanupQueue.push([this] { destroy_framebuffers(); });
+}
+
+void VkEngine::create_framebuffers()
+{
     framebuffers.assign(swapchainImages.size(), VK_NULL_HANDLE);
     for (size_t i = 0; i < swapchainImages.size(); ++i) {
         framebuffers[i] = create_framebuffer(device, renderPass, swapchainImageViews[i], depthImageView, windowExtent);
-        cleanupQueue.push([device = device, framebuffer = framebuffers[i], view = swapchainImageViews[i]] {
-            destroy_reported("framebuffer", vkDestroyFramebuffer, device, framebuffer);
-            destroy_reported("image view", vkDestroyImageView, device, view);
-        });
+    }
+}
+
+// Newest first, like the rest of the clean-up; each swapchain view goes
+// with its framebuffer.
+void VkEngine::destroy_framebuffers()
+{
+    for (size_t i = framebuffers.size(); i-- > 0;) {
+        destroy_reported("framebuffer", vkDestroyFramebuffer, device, framebuffers[i]);
+        destroy_reported("image view", vkDestroyImageView, device, swapchainImageViews[i]);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "engine/check_vk.h"
 #include "engine/debug_messenger.h"
+#include "engine/startup_failure.h"
 #include "engine/vk_structs.h"
 
 #include <cstring>
@@ -279,11 +280,21 @@ BuiltDevice build_device(VkPhysicalDevice physicalDevice, VkSurfaceKHR surface)
 }
 
 BuiltSwapchain build_swapchain(VkPhysicalDevice physicalDevice, VkDevice device, VkSurfaceKHR surface,
-                               VkExtent2D desiredExtent, VkPresentModeKHR desiredPresentMode)
+                               const SwapchainRequest& request)
 {
+    BuiltSwapchain built;
     VkSurfaceCapabilitiesKHR capabilities{};
-    require_vk(vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physicalDevice, surface, &capabilities),
-               "Could not read what the window surface allows");
+    const VkResult queried = vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physicalDevice, surface, &capabilities);
+    if (queried == VK_ERROR_SURFACE_LOST_KHR) {
+        built.outcome = SwapchainOutcome::surface_lost;
+        return built;
+    }
+    require_vk(queried, "Could not read what the window surface allows");
+    const VkExtent2D extent = choose_swapchain_extent(request.desiredExtent, capabilities);
+    if (extent.width == 0 || extent.height == 0) {
+        built.outcome = SwapchainOutcome::window_minimised;
+        return built;
+    }
     const auto formats = surface_formats(physicalDevice, surface);
     if (formats.empty()) {
         fail("Could not create the swapchain: the window surface offers no image format");
@@ -297,19 +308,24 @@ BuiltSwapchain build_swapchain(VkPhysicalDevice physicalDevice, VkDevice device,
     info.minImageCount = choose_image_count(capabilities);
     info.imageFormat = format.format;
     info.imageColorSpace = format.colorSpace;
-    info.imageExtent = choose_swapchain_extent(desiredExtent, capabilities);
+    info.imageExtent = extent;
     info.imageArrayLayers = 1;
     info.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
     info.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
     info.preTransform = capabilities.currentTransform;
     info.compositeAlpha = choose_composite_alpha(capabilities.supportedCompositeAlpha);
-    info.presentMode = choose_present_mode(present_modes(physicalDevice, surface), desiredPresentMode);
+    info.presentMode = choose_present_mode(present_modes(physicalDevice, surface), request.desiredPresentMode);
     info.clipped = VK_TRUE;
+    info.oldSwapchain = request.oldSwapchain;
 
-    BuiltSwapchain built;
     built.format = format.format;
-    built.extent = info.imageExtent;
-    require_vk(vkCreateSwapchainKHR(device, &info, nullptr, &built.swapchain), "Could not create the swapchain");
+    built.extent = extent;
+    const VkResult created = vkCreateSwapchainKHR(device, &info, nullptr, &built.swapchain);
+    if (created == VK_ERROR_SURFACE_LOST_KHR) {
+        built.outcome = SwapchainOutcome::surface_lost;
+        return built;
+    }
+    require_vk(created, "Could not create the swapchain");
     built.images = enumerate<VkImage>([device, &built](uint32_t* count, VkImage* out) {
         vkGetSwapchainImagesKHR(device, built.swapchain, count, out);
     });
@@ -319,12 +335,12 @@ BuiltSwapchain build_swapchain(VkPhysicalDevice physicalDevice, VkDevice device,
     return built;
 }
 
-void require_swapchain_covers(VkExtent2D swapchainExtent, VkExtent2D windowExtent)
+void require_window_fits(VkExtent2D windowExtent, uint32_t maxImageDimension)
 {
-    if (swapchainExtent.width >= windowExtent.width && swapchainExtent.height >= windowExtent.height) {
+    if (windowExtent.width <= maxImageDimension && windowExtent.height <= maxImageDimension) {
         return;
     }
-    fail("The window is only " + std::to_string(swapchainExtent.width) + " x " + std::to_string(swapchainExtent.height) +
-         " pixels, smaller than the configured " + std::to_string(windowExtent.width) + " x " +
-         std::to_string(windowExtent.height) + "; choose a window size that fits the screen");
+    fail_startup("The window of " + std::to_string(windowExtent.width) + " x " + std::to_string(windowExtent.height) +
+                 " pixels is larger than the GPU can draw (at most " + std::to_string(maxImageDimension) + " x " +
+                 std::to_string(maxImageDimension) + "); choose a smaller window.width and window.height in config.toml");
 }

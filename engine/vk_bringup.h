@@ -35,7 +35,22 @@ struct BuiltDevice {
     uint32_t graphicsQueueFamily = 0;
 };
 
+// What became of a swapchain request. Only these two windows states are
+// answered; every other failure ends the process like the other steps.
+enum class SwapchainOutcome {
+    built,
+    window_minimised, // nothing to draw into until the window has a size again
+    surface_lost,     // the window is gone
+};
+
+struct SwapchainRequest {
+    VkExtent2D desiredExtent{}; // used when the surface leaves the size to us
+    VkPresentModeKHR desiredPresentMode = VK_PRESENT_MODE_FIFO_KHR;
+    VkSwapchainKHR oldSwapchain = VK_NULL_HANDLE; // being replaced; the caller destroys it
+};
+
 struct BuiltSwapchain {
+    SwapchainOutcome outcome = SwapchainOutcome::built;
     VkSwapchainKHR swapchain = VK_NULL_HANDLE;
     VkFormat format = VK_FORMAT_UNDEFINED;
     VkExtent2D extent{};
@@ -54,12 +69,11 @@ SelectedDevice select_physical_device(VkInstance instance, VkSurfaceKHR surface,
 BuiltDevice build_device(VkPhysicalDevice physicalDevice, VkSurfaceKHR surface);
 
 BuiltSwapchain build_swapchain(VkPhysicalDevice physicalDevice, VkDevice device, VkSurfaceKHR surface,
-                               VkExtent2D desiredExtent, VkPresentModeKHR desiredPresentMode);
+                               const SwapchainRequest& request);
 
-// Every image the engine renders at the window size is drawn into the
-// swapchain's images: a swapchain smaller than that (a window manager that
-// shrank the window to fit the screen) ends the start-up with a line.
-void require_swapchain_covers(VkExtent2D swapchainExtent, VkExtent2D windowExtent);
+// A window the GPU cannot make images of (wider or taller than its largest 2D
+// image) ends the start-up with a line giving the size and the limit.
+void require_window_fits(VkExtent2D windowExtent, uint32_t maxImageDimension);
 
 // Looked up when called; nothing happens when the loader has no such function.
 void destroy_debug_messenger(VkInstance instance, VkDebugUtilsMessengerEXT messenger);
@@ -67,6 +81,7 @@ void destroy_debug_messenger(VkInstance instance, VkDebugUtilsMessengerEXT messe
 // The choices the builders make, kept free of any device so they can be checked on their own.
 VkSurfaceFormatKHR choose_surface_format(const std::vector<VkSurfaceFormatKHR>& offered);
 VkPresentModeKHR choose_present_mode(const std::vector<VkPresentModeKHR>& offered, VkPresentModeKHR desired);
+// The surface's own size when it has one, else `desired` within its limits.
 VkExtent2D choose_swapchain_extent(VkExtent2D desired, const VkSurfaceCapabilitiesKHR& capabilities);
 uint32_t choose_image_count(const VkSurfaceCapabilitiesKHR& capabilities);
 int device_type_rank(VkPhysicalDeviceType type); // lower is preferred

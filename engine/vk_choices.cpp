@@ -27,6 +27,11 @@ VkPresentModeKHR choose_present_mode(const std::vector<VkPresentModeKHR>& offere
 
 VkExtent2D choose_swapchain_extent(VkExtent2D desired, const VkSurfaceCapabilitiesKHR& capabilities)
 {
+    // A window surface (X11, Windows) must be drawn at its own size, which
+    // changes when the window is resized; 0xFFFFFFFF leaves the choice to us.
+    if (capabilities.currentExtent.width != UINT32_MAX) {
+        return capabilities.currentExtent;
+    }
     return {
         std::clamp(desired.width, capabilities.minImageExtent.width, capabilities.maxImageExtent.width),
         std::clamp(desired.height, capabilities.minImageExtent.height, capabilities.maxImageExtent.height),

@@ -5,6 +5,7 @@
 #include "engine/gpu_memory.h"
 #include "engine/material.h"
 #include "engine/uniforms.h"
+#include "engine/vk_bringup.h"
 #include "scene/scene_object.h"
 
 #include <vulkan/vulkan.h>
@@ -105,6 +106,11 @@ public:
     std::string windowTitle;
     double productionTime = -1.0;
     double musicStartTime = 0.0;
+    // The swapchain no longer matches the window (resized, or answered
+    // out of date or suboptimal): rebuilt before the next frame is drawn.
+    bool swapchainOutdated = false;
+    // The window was destroyed from outside: nothing can be drawn any more.
+    bool windowLost = false;
 
     // lifecycle (engine/engine_init.cpp, engine/engine_cleanup.cpp)
     void init(int32_t width, int32_t height, bool fullscreen, const std::string& title);
@@ -116,6 +122,13 @@ public:
     // bring-up (engine/bringup.cpp)
     void init_gpu();
     void init_swapchain();
+    BuiltSwapchain request_swapchain() const;
+    void use_swapchain(const BuiltSwapchain& built);
+    void create_depth_image();
+    void destroy_depth_image();
+
+    // swapchain re-creation when the window changes (engine/swapchain_recreation.cpp)
+    void recreate_swapchain();
 
     // commands and synchronisation (engine/commands.cpp)
     void init_commands();
@@ -126,6 +139,10 @@ public:
     void init_default_renderpass();
     void generateOfflineRenderPass();
     void init_framebuffers();
+    void create_offscreen_targets();
+    void destroy_offscreen_targets();
+    void create_framebuffers();
+    void destroy_framebuffers();
 
     // descriptors (engine/descriptors.cpp)
     void init_descriptors();
@@ -153,10 +170,12 @@ public:
     void init_scene();
     void initChar(const char* letter, glm::vec3 position);
     void init_postProcessScene();
+    void bind_offscreen_image();
 
     // frame loop (scene/frame_loop.cpp)
     void draw();
     void record_frame(uint32_t imageIndex);
+    bool accept_swapchain_result(VkResult result);
     void draw_object_range(VkCommandBuffer commandBuffer, const SceneObject* firstObject, int32_t objectCount,
                            const PushConstants* pushConstants);
 };

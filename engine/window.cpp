@@ -31,5 +31,14 @@ bool VkEngine::open_window(int32_t width, int32_t height, bool fullscreen, const
     if (fullscreen) {
         glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
     }
+    // Not every window system tells a resize through the swapchain's answers.
+    glfwSetWindowUserPointer(window, this);
+    glfwSetFramebufferSizeCallback(window, [](GLFWwindow* resized, int newWidth, int newHeight) {
+        VkEngine& engine = *static_cast<VkEngine*>(glfwGetWindowUserPointer(resized));
+        const VkExtent2D size{static_cast<uint32_t>(newWidth), static_cast<uint32_t>(newHeight)};
+        if (size.width != engine.windowExtent.width || size.height != engine.windowExtent.height) {
+            engine.swapchainOutdated = true;
+        }
+    });
     return true;
 }

@@ -1,4 +1,5 @@
 #include "engine/check_vk.h"
+#include "engine/pipeline_builder.h"
 #include "engine/vk_engine.h"
 #include "sync/music_clock.h"
 #include "sync/track_names.h"
@@ -8,12 +9,15 @@
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace {
 
 constexpr uint64_t frame_timeout_ns = 1'000'000'000;
+constexpr std::chrono::milliseconds idle_frame_time{16};
 constexpr size_t title_buffer_size = 128;
 constexpr float vertical_field_of_view = 0.5235988f; // 30 degrees
 constexpr float near_plane = 0.1f;
@@ -55,13 +59,29 @@ void VkEngine::draw()
     std::snprintf(title, sizeof title, "%s - %fs", windowTitle.c_str(), productionTime);
     glfwSetWindowTitle(window, title);
 
+    if (windowLost) {
+        return;
+    }
+    if (swapchainOutdated) {
+        recreate_swapchain();
+        if (swapchainOutdated) {
+            // Minimised or gone: nothing to draw into, and nothing else paces
+            // the loop, which would otherwise flood the lights.
+            std::this_thread::sleep_for(idle_frame_time);
+            return;
+        }
+    }
+
     FrameResources& frame = frames[frameCount & 1];
     check_vk(vkWaitForFences(device, 1, &frame.renderFence, VK_TRUE, frame_timeout_ns));
-    check_vk(vkResetFences(device, 1, &frame.renderFence));
 
     uint32_t imageIndex = 0;
-    check_vk(vkAcquireNextImageKHR(device, swapchain, frame_timeout_ns, frame.acquireSemaphore, VK_NULL_HANDLE,
-                                   &imageIndex));
+    const VkResult acquired = vkAcquireNextImageKHR(device, swapchain, frame_timeout_ns, frame.acquireSemaphore,
+                                                    VK_NULL_HANDLE, &imageIndex);
+    if (!accept_swapchain_result(acquired)) {
+        return; // the slot's fence is still signalled for the next try
+    }
+    check_vk(vkResetFences(device, 1, &frame.renderFence));
     check_vk(vkResetCommandBuffer(frame.commandBuffer, 0));
     record_frame(imageIndex);
 
@@ -84,9 +104,32 @@ void VkEngine::draw()
     present.swapchainCount = 1;
     present.pSwapchains = &swapchain;
     present.pImageIndices = &imageIndex;
-    check_vk(vkQueuePresentKHR(graphicsQueue, &present));
+    if (accept_swapchain_result(vkQueuePresentKHR(graphicsQueue, &present))) {
+        frameCount += 1;
+    }
+}
 
-    frameCount += 1;
+// Whether the image was acquired or presented. A swapchain that no longer
+// fits the window is rebuilt before the next frame, and a lost window ends
+// the run; every other failure is fatal as usual.
+bool VkEngine::accept_swapchain_result(VkResult result)
+{
+    switch (result) {
+    case VK_SUCCESS:
+        return true;
+    case VK_SUBOPTIMAL_KHR:
+        swapchainOutdated = true;
+        return true;
+    case VK_ERROR_OUT_OF_DATE_KHR:
+        swapchainOutdated = true;
+        return false;
+    case VK_ERROR_SURFACE_LOST_KHR:
+        windowLost = true;
+        return false;
+    default:
+        check_vk(result);
+        return false;
+    }
 }
 
 void VkEngine::record_frame(uint32_t imageIndex)
@@ -119,6 +162,7 @@ void VkEngine::record_frame(uint32_t imageIndex)
     passInfo.clearValueCount = 2;
     passInfo.pClearValues = offscreenClear;
     vkCmdBeginRenderPass(cmd, &passInfo, VK_SUBPASS_CONTENTS_INLINE);
+    set_standard_viewport(cmd, windowExtent); // holds for both passes
 
     const float time = static_cast<float>(productionTime);
 

@@ -104,6 +104,12 @@ SampledImage require_texture(VkEngine& engine, const std::string& name)
     return {entry->second.imageView, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
 }
 
+// The offscreen pass leaves its colour image in the general layout.
+SampledImage offscreen_colour(const VkEngine& engine)
+{
+    return {engine.offscreenPasses.front().color.view, VK_IMAGE_LAYOUT_GENERAL};
+}
+
 } // namespace
 
 void VkEngine::init_scene()
@@ -144,8 +150,13 @@ void VkEngine::init_postProcessScene()
     postProcessObjects.push_back(SceneObject{&require_mesh(*this, "triangle"), &material, glm::mat4{1.0f}});
 
     postProcessSampler = create_standard_sampler(device);
-    // The offscreen pass leaves its colour image in the general layout.
-    const SampledImage offscreenColour{offscreenPasses.front().color.view, VK_IMAGE_LAYOUT_GENERAL};
-    fill_texture_set(*this, material, postProcessSampler, offscreenColour, require_texture(*this, "frame"));
+    fill_texture_set(*this, material, postProcessSampler, offscreen_colour(*this), require_texture(*this, "frame"));
     queue_sampler_destruction(cleanupQueue, device, postProcessSampler);
+}
+
+// After the offscreen target was re-created at a new window size.
+void VkEngine::bind_offscreen_image()
+{
+    write_image_binding(device, postProcessObjects.front().material->textureSet, 0, postProcessSampler,
+                        offscreen_colour(*this));
 }

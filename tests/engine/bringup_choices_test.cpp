@@ -14,6 +14,7 @@ VkSurfaceCapabilitiesKHR capabilities(uint32_t minCount, uint32_t maxCount, VkEx
     caps.maxImageCount = maxCount;
     caps.minImageExtent = minExtent;
     caps.maxImageExtent = maxExtent;
+    caps.currentExtent = {UINT32_MAX, UINT32_MAX}; // the size is ours to choose
     return caps;
 }
 
@@ -70,6 +71,17 @@ TEST(SwapchainSize, ExtentClampedAndOneImageMoreThanTheMinimum)
         EXPECT_EQ(extent.width, c.expectedExtent.width);
         EXPECT_EQ(extent.height, c.expectedExtent.height);
         EXPECT_EQ(choose_image_count(c.caps), c.expectedCount);
+    }
+}
+
+TEST(SwapchainSize, AWindowsOwnSizeWinsOverTheConfiguredOne)
+{
+    VkSurfaceCapabilitiesKHR caps = capabilities(2, 8, {1, 1}, {4096, 4096});
+    for (const VkExtent2D windowSize : {VkExtent2D{640, 480}, VkExtent2D{2000, 100}, VkExtent2D{0, 0}}) {
+        caps.currentExtent = windowSize; // resized by the user, or minimised
+        const VkExtent2D extent = choose_swapchain_extent({1700, 900}, caps);
+        EXPECT_EQ(extent.width, windowSize.width);
+        EXPECT_EQ(extent.height, windowSize.height);
     }
 }
 

@@ -42,11 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { require_vk(VK_ERROR_OUT_OF_DEVICE_MEMORY, "Could not create the depth image"); },
                     "^Could not create the depth image: Vulkan error -2\n$"},
         FailureCase{"no_result", [] { fail_vk("No usable GPU: llvmpipe cannot present to the window"); },
-                    "^No usable GPU: llvmpipe cannot present to the window\n$"},
-        FailureCase{"swapchain_narrower", [] { require_swapchain_covers({1366, 900}, {1700, 900}); },
-                    "^The window is only 1366 x 900 pixels, smaller than the configured 1700 x 900; "},
-        FailureCase{"swapchain_lower", [] { require_swapchain_covers({1700, 768}, {1700, 900}); },
-                    "^The window is only 1700 x 768 pixels, smaller than the configured 1700 x 900; "}),
+                    "^No usable GPU: llvmpipe cannot present to the window\n$"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST(VulkanSuccess, GoesOnSilently)
@@ -56,9 +52,30 @@ TEST(VulkanSuccess, GoesOnSilently)
             send_standard_output_to_error();
             check_vk(VK_SUCCESS);
             require_vk(VK_SUCCESS, "Could not create anything");
-            require_swapchain_covers({1700, 900}, {1700, 900});
-            require_swapchain_covers({1920, 1080}, {1700, 900}); // larger is fine: drawn in the corner
+            require_window_fits({16384, 16384}, 16384);
+            require_window_fits({1, 1}, 16384);
             std::exit(0);
         },
         testing::ExitedWithCode(0), "^$");
+}
+
+// A size the GPU cannot make is the site's configuration, not a fault of the
+// driver: a plain line and status 1, like the other start-up refusals.
+TEST(WindowTooLarge, EndsStartUpWithTheSizeAndTheLimit)
+{
+    const struct {
+        VkExtent2D window;
+        const char* expectedLine;
+    } cases[] = {
+        {{16385, 900}, "^The window of 16385 x 900 pixels is larger than the GPU can draw \\(at most 16384 x 16384\\)"},
+        {{1700, 100000}, "^The window of 1700 x 100000 pixels is larger than the GPU can draw \\(at most 16384 x 16384\\)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                send_standard_output_to_error();
+                require_window_fits(c.window, 16384);
+            },
+            testing::ExitedWithCode(1), c.expectedLine);
+    }
 }

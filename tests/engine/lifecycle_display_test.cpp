@@ -67,7 +67,7 @@ TestPipeline build_test_pipeline(VkEngine& engine)
 
     const VertexLayout vertexLayout = MeshVertex::vertex_layout();
     GraphicsPipelineBuilder builder;
-    apply_standard_pipeline_state(builder, engine.windowExtent, vertexLayout);
+    apply_standard_pipeline_state(builder, vertexLayout);
     for (const LoadedShader& shader : engine.loadedShaders) {
         builder.shaderStages.push_back(shader_stage_info(shader));
     }
@@ -133,6 +133,7 @@ void record_draw(VkEngine& engine, VkCommandBuffer commands, const TestPipeline&
     begin.pClearValues = clears;
     vkCmdBeginRenderPass(commands, &begin, VK_SUBPASS_CONTENTS_INLINE);
     vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.pipeline);
+    set_standard_viewport(commands, engine.windowExtent);
     // Slot 1's scene record: the dynamic offset must meet the device's alignment.
     const auto dynamicOffset = static_cast<uint32_t>(slot * engine.align_uniform_size(sizeof(SceneUniformData)));
     vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.layout, 0, 1,
