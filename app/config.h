@@ -23,6 +23,7 @@ public:
 
 // Reads window.width, window.height, window.fullscreen, lights.url and
 // lights.port, in that order; all five are required. Integers keep their low
-// 32 bits. Throws ConfigError on a missing or unreadable file, bad TOML, a
-// missing table or key, or a value of the wrong type.
+// 32 bits. Throws ConfigError on a missing or unreadable file, a file that is
+// not UTF-8, bad TOML, a missing table or key, a value of the wrong type, or
+// a window width or height of 0 or less.
 Config read_config(const std::string& path);

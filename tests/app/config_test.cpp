@@ -28,9 +28,14 @@ const GoodConfigCase good_configs[] = {
      "lights = { url = \"10.0.0.1\", port = -5 }\n",
      {1, 2, false, "10.0.0.1", -5}},
     {"low_32_bits_of_integers",
-     "[window]\nwidth = 4294967297\nheight = -4294967297\nfullscreen = false\n"
+     "[window]\nwidth = 4294967297\nheight = -8589934590\nfullscreen = false\n"
      "[lights]\nurl = \"x\"\nport = 4294967295\n",
-     {1, -1, false, "x", -1}},
+     {1, 2, false, "x", -1}},
+    {"utf8_text_beyond_ascii",
+     "# Zar Mun \xe2\x80\x94 caf\xc3\xa9 \xf0\x9f\x8e\xb5\n"
+     "[window]\nwidth = 640\nheight = 360\nfullscreen = false\n"
+     "[lights]\nurl = \"b\xc3\xbchne\"\nport = 1\n",
+     {640, 360, false, "b\xc3\xbchne", 1}},
     {"extra_tables_and_keys_ignored",
      "title = \"show\"\n[window]\nwidth = 640\nheight = 480\nfullscreen = false\nvsync = true\n"
      "[lights]\nurl = \"host.example\"\nport = 7000\nuniverse = 3\n[audio]\nvolume = 0.5\n",
@@ -86,6 +91,14 @@ const BadConfigCase bad_configs[] = {
     {"port_as_string",
      "[window]\nwidth = 1\nheight = 2\nfullscreen = false\n[lights]\nurl = \"a\"\nport = \"9000\"\n",
      "lights.port is missing or is not an integer", "port"},
+    {"zero_width", "[window]\nwidth = 0\nheight = 2\nfullscreen = false\n",
+     "window.width must be a positive number of pixels, not 0", nullptr},
+    {"negative_height", "[window]\nwidth = 1\nheight = -360\nfullscreen = false\n",
+     "window.height must be a positive number of pixels, not -360", nullptr},
+    {"width_zero_in_its_low_32_bits", "[window]\nwidth = 4294967296\nheight = 2\nfullscreen = false\n",
+     "window.width must be a positive number of pixels, not 4294967296 (0 in its low 32 bits)", nullptr},
+    {"latin1_comment", "# caf\xe9\n[window]\nwidth = 1\n", "not UTF-8 text (invalid byte 0xe9 at offset 5)",
+     nullptr},
 };
 
 class BadConfig : public testing::TestWithParam<BadConfigCase> {};
@@ -111,6 +124,18 @@ TEST_P(BadConfig, ThrowsOneClearMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Files, BadConfig, testing::ValuesIn(bad_configs),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The TOML library reads past its buffer on these bytes; they must never
+// reach it.
+TEST(ConfigFile, InvalidUtf8InsideAStringIsRefusedBeforeParsing) {
+    const std::string path = std::string(ZARMUN_APP_FIXTURES) + "/invalid_utf8_in_string.toml";
+    try {
+        read_config(path);
+        FAIL() << "no ConfigError";
+    } catch (const ConfigError& error) {
+        EXPECT_EQ(std::string(error.what()), path + ": not UTF-8 text (invalid byte 0xbe at offset 12)");
+    }
+}
 
 TEST(ConfigFile, ADirectoryIsNotAConfigFile) {
     TempDirectory scratch("app-test");
