@@ -37,6 +37,18 @@ struct MusicPlayer {
     double last_position = 0.0;
     std::mutex progress_lock;
     DeviceProgress progress;
+
+    // The audio thread reads the samples and takes the lock until the device
+    // is closed, so it closes before they go: also when the process ends
+    // while the music plays (a return from main, an exit on a failure).
+    ~MusicPlayer() { close_device(); }
+
+    void close_device() {
+        if (device == 0) return;
+        SDL_CloseAudioDevice(device);
+        SDL_AudioQuit();
+        device = 0;
+    }
 };
 
 MusicPlayer player;
@@ -158,11 +170,7 @@ double music_position() {
 }
 
 void stop_music() {
-    if (player.device != 0) {
-        SDL_CloseAudioDevice(player.device);
-        SDL_AudioQuit();
-        player.device = 0;
-    }
+    player.close_device();
     player.source = ClockSource::none;
     player.samples.clear();
     player.last_position = 0.0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <set>
 #include <thread>
 
@@ -50,6 +51,19 @@ ClockWatch watch_clock(Clock::time_point start, std::chrono::milliseconds length
     return watch;
 }
 
+// Set in a child process that is about to end while the music plays.
+bool linger_at_exit = false;
+
+void linger_if_asked() {
+    if (linger_at_exit) std::this_thread::sleep_for(300ms);
+}
+
+// GCC and Clang run this before every other initialiser, so the handler it
+// registers runs after every static destructor at exit, the music player's
+// included: an audio thread still running over freed samples then has a
+// dozen callbacks' time to touch them.
+[[gnu::constructor(101)]] void register_linger_at_exit() { std::atexit(linger_if_asked); }
+
 class MusicPlayer : public testing::Test {
 protected:
     void TearDown() override { stop_music(); }
@@ -88,6 +102,25 @@ TEST_F(MusicPlayer, ClockGoesOnInRealTimeAfterShortMusicEnds) {
     EXPECT_LT(watch.largest_lead, ahead_margin);
     EXPECT_LT(watch.largest_lag, lag_margin);
     EXPECT_GT(watch.last, 1.0 - lag_margin);
+}
+
+// The process ends while the audio thread runs: the device must close
+// before the player's samples and lock are destroyed.
+TEST_F(MusicPlayer, ProcessEndsCleanlyWhileTheMusicPlays) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string path = scratch.file("music.mp3").string();
+    write_tone_mp3(path, 44100, 2, 30.0, 440.0);
+    for (int run = 0; run < 3; ++run) {
+        EXPECT_EXIT(
+            {
+                start_music(path, "dummy");
+                while (music_position() < 0.1) std::this_thread::sleep_for(10ms);
+                linger_at_exit = true;
+                std::exit(0);
+            },
+            testing::ExitedWithCode(0), "")
+            << "run " << run;
+    }
 }
 
 struct SilentCase {
