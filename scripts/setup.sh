@@ -11,6 +11,7 @@ packages=(
   libmpg123-dev libsdl2-dev libmp3lame-dev fonts-dejavu-core
   mesa-vulkan-drivers vulkan-validationlayers vulkan-tools
   xvfb xauth xdotool x11-apps imagemagick libx11-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

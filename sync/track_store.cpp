@@ -182,6 +182,19 @@ TrackDevice* create_track_device(const char* base_name)
     return device;
 }
 
+void destroy_track_device(TrackDevice* device)
+{
+    if (!device)
+        return;
+    if (current_device == device)
+        current_device = nullptr;
+    for (uint64_t index = 0; index < device->track_count; ++index)
+        release_track(device->tracks[index]);
+    std::free(device->tracks);
+    std::free(device->base_name);
+    delete device;
+}
+
 void set_track_device(TrackDevice* device) { current_device = device; }
 
 Track* find_or_load_track(const char* name)

@@ -45,8 +45,13 @@ struct TrackDevice {
 const char* encode_track_name(const char* text);
 const char* track_file_path(const char* base_name, const char* track_name);
 
-// Null when memory runs out. The device lives until the process ends.
+// Null when memory runs out. The program's device lives until the process
+// ends; a device made for a short while goes with destroy_track_device.
 TrackDevice* create_track_device(const char* base_name);
+
+// Frees the device, its tracks and their keys; it stops being the current
+// device if it was. Null is ignored.
+void destroy_track_device(TrackDevice* device);
 
 // The process-wide device that find_or_load_track uses (none at start).
 void set_track_device(TrackDevice* device);

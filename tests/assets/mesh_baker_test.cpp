@@ -168,9 +168,28 @@ TEST(MeshBaker, GltfRejections)
          "sparse"},
         {"positions as bytes", [](json& d) { d["accessors"][0]["componentType"] = 5121; }, "component type"},
         {"uvs of the wrong width", [](json& d) { d["accessors"][2]["type"] = "VEC3"; }, "element type"},
-        {"accessor past its view", [](json& d) { d["accessors"][1]["count"] = 5; }, "NORMAL reaches outside"},
+        {"accessor past its view", [](json& d) { d["accessors"][1]["count"] = 5; },
+         "accessor 1 (primitive 0 NORMAL): 5 elements of 12 bytes, 12 apart, from byte 0 reach outside the 48 bytes "
+         "of buffer view 1"},
+        {"count whose span wraps 64 bits", [](json& d) { d["accessors"][0]["count"] = 6148914691236517376u; },
+         "accessor 0 (primitive 0 POSITION): 6148914691236517376 elements of 12 bytes"},
+        {"count of 2^62", [](json& d) { d["accessors"][0]["count"] = uint64_t(1) << 62; },
+         "accessor 0 (primitive 0 POSITION): 4611686018427387904 elements"},
+        {"index count of 2^62", [](json& d) { d["accessors"][4]["count"] = uint64_t(1) << 62; },
+         "accessor 4 (primitive 0 indices): 4611686018427387904 elements"},
+        {"accessor offset near 2^64", [](json& d) { d["accessors"][2]["byteOffset"] = UINT64_MAX - 3; },
+         "accessor 2 (primitive 0 TEXCOORD_0): 4 elements of 8 bytes, 8 apart, from byte 18446744073709551612"},
+        {"stride past 2^63", [](json& d) { d["bufferViews"][1]["byteStride"] = (uint64_t(1) << 63) + 12; },
+         "cannot read glTF: Invalid `byteStride'"},
+        {"stride shorter than an element", [](json& d) { d["bufferViews"][0]["byteStride"] = 4; },
+         "accessor 0 (primitive 0 POSITION) has elements of 12 bytes but buffer view 0 places them 4 bytes apart"},
         {"view past its buffer", [](json& d) { d["bufferViews"][4]["byteLength"] = 400; },
-         "indices reaches outside"},
+         "accessor 4 (primitive 0 indices): buffer view 4 (400 bytes from byte 144) reaches outside the 156 bytes "
+         "of buffer 0"},
+        {"view offset near 2^64", [](json& d) { d["bufferViews"][3]["byteOffset"] = UINT64_MAX - 7; },
+         "accessor 3 (primitive 0 COLOR_0): buffer view 3 (16 bytes from byte 18446744073709551608) reaches outside"},
+        {"buffer named by a folder", [](json& d) { d["buffers"][0]["uri"] = "."; }, "cannot read glTF"},
+        {"buffer file missing", [](json& d) { d["buffers"][0]["uri"] = "missing.bin"; }, "cannot read glTF"},
         {"fewer colours than positions", [](json& d) { d["accessors"][3]["count"] = 3; },
          "COLOR_0 has a different count"},
         {"index beyond the vertices",
@@ -191,7 +210,9 @@ TEST(MeshBaker, GltfRejections)
         test_case.edit(document);
         BakedMesh baked;
         std::string error;
-        EXPECT_FALSE(import_gltf(write_json(dir, document), baked, &error));
+        const std::string path = write_json(dir, document);
+        EXPECT_FALSE(import_gltf(path, baked, &error));
+        EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
         EXPECT_NE(error.find(test_case.error_part), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
         EXPECT_TRUE(baked.vertices.empty());

@@ -30,6 +30,15 @@ const std::vector<TrackKey> expected_z = {{10, 0.0f, 2}, {26, 1.0f, 0}, {1085, -
 const std::vector<TrackKey> expected_light = {{0, 0.0f, 0},   {160, 0.6f, 1}, {163, 0.2f, 0}, {165, 0.6f, 1},
                                               {168, 0.2f, 0}, {170, 0.6f, 1}, {173, 0.2f, 0}, {1200, 2.5f, 3}};
 
+// "row 0 1 step", "row 1 1 step", ... one key a line.
+std::string key_lines(int count)
+{
+    std::string lines;
+    for (int row = 0; row < count; ++row)
+        lines += "row " + std::to_string(row) + " 1 step\n";
+    return lines;
+}
+
 } // namespace
 
 TEST(ChoreographyParser, ReadsTracksKeysAndRepeats)
@@ -65,6 +74,7 @@ TEST(ChoreographyParser, CompiledFilesLoadBackAsTheSameKeys)
 
 TEST(ChoreographyParser, ReportsEachMistakeWithItsLine)
 {
+    using namespace std::string_literals;
     struct Case {
         std::string text;
         int line;
@@ -104,6 +114,17 @@ TEST(ChoreographyParser, ReportsEachMistakeWithItsLine)
         {"track Z\nrepeat 3 every row 1000000000\nrow 1000000000 1 step\nend\n", 3, "runs past the last row"},
         {"track " + std::string(260, 'n') + "\n0s 1 step\n", 1, "too long for a track file name"},
         {"track \x01Z\n0s 1 step\n", 1, "control character"},
+        {"track Z\n0s 1 step\n\n\0\x7f"s, 4, "not choreography text: a control character (byte 0x00)"},
+        {"track /../../PWNED\n0s 1 step\n", 1, "track name '/../../PWNED' starts with '/'"},
+        {"track Z/../../../PWNED\n0s 1 step\n", 1, "has a '..' part"},
+        {"track Z/..\n0s 1 step\n", 0, nullptr}, // the file sync_Z/...track
+        {"track ../Z\n0s 1 step\n", 0, nullptr}, // the folder sync_..
+        {"track Z\nrepeat 10000 every 20000s\n" + key_lines(200000) + "end\n", 2,
+         "repeat lays down 2000000000 keys, which takes the choreography past 1000000 keys"},
+        {"track Z\nrepeat 10000 every 100s\n" + key_lines(100) + "end\n", 0, nullptr},
+        {"track Z\nrepeat 10000 every 100s\n" + key_lines(101) + "end\n", 2, "repeat lays down 1010000 keys"},
+        {"track Z\nrepeat 10000 every 100s\n" + key_lines(99) + "end\ntrack A\n" + key_lines(10001), 10104,
+         "more than 1000000 keys in the choreography"},
         {"# nothing but a comment\n", 2, "no tracks"},
     };
     for (const Case& c : cases) {

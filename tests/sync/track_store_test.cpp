@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -53,7 +54,7 @@ class TrackStoreTest : public ::testing::Test {
         CountingIo::install(*device);
         set_track_device(device);
     }
-    void TearDown() override { set_track_device(nullptr); }
+    void TearDown() override { destroy_track_device(device); }
 
     TempDirectory directory{"sync", {.becomeWorkingDirectory = true}};
     TrackDevice* device = nullptr;
@@ -244,4 +245,42 @@ TEST_F(TrackStoreTest, WriterLaysOutTheFileByteForByteAndTheStoreReadsItBack)
 TEST_F(TrackStoreTest, WriterReportsAFileItCannotWrite)
 {
     EXPECT_FALSE(write_track_file("no-such-directory/sync_x.track", {{0, 1.0f, 0}}));
+    std::filesystem::create_directory("sync_folder.track");
+    EXPECT_FALSE(write_track_file("sync_folder.track", {{0, 1.0f, 0}}));
+    EXPECT_FALSE(std::filesystem::exists("sync_folder.track.partial"));
+}
+
+// A reader holding the old file (here: a second name for it) keeps the old
+// bytes whole: the new file is made beside it and renamed over the name, not
+// written into the old one. A link at the name is replaced, its target kept.
+TEST_F(TrackStoreTest, WriterReplacesTheFileWholeAndNeverWritesThroughALink)
+{
+    ASSERT_TRUE(write_track_file("sync_kept.track", {{1, 1.0f, 0}}));
+    const std::string old_bytes = read_text("sync_kept.track");
+    std::filesystem::create_hard_link("sync_kept.track", "held_by_a_reader.track");
+    write_text_file("target.txt", "not a track");
+    std::filesystem::create_symlink("target.txt", "sync_linked.track");
+
+    ASSERT_TRUE(write_track_file("sync_kept.track", {{1, 1.0f, 0}, {2, 2.0f, 1}}));
+    ASSERT_TRUE(write_track_file("sync_linked.track", {{3, 3.0f, 0}}));
+
+    EXPECT_EQ(read_text("held_by_a_reader.track"), old_bytes);
+    expect_keys(keys_of(*find_or_load_track("kept")), {{1, 1.0f, 0}, {2, 2.0f, 1}});
+    EXPECT_FALSE(std::filesystem::is_symlink("sync_linked.track"));
+    expect_keys(keys_of(*find_or_load_track("linked")), {{3, 3.0f, 0}});
+    EXPECT_EQ(read_text("target.txt"), "not a track");
+    EXPECT_FALSE(std::filesystem::exists("sync_kept.track.partial"));
+}
+
+TEST(TrackDeviceDestruction, FreesEverythingAndStopsBeingTheCurrentDevice)
+{
+    TempDirectory directory{"sync", {.becomeWorkingDirectory = true}};
+    ASSERT_TRUE(write_track_file("sync_held.track", {{0, 4.0f, 0}}));
+    TrackDevice* device = create_track_device("sync");
+    ASSERT_NE(device, nullptr);
+    set_track_device(device);
+    ASSERT_NE(find_or_load_track("held"), nullptr);
+    destroy_track_device(device);
+    EXPECT_EQ(find_or_load_track("held"), nullptr);
+    destroy_track_device(nullptr);
 }

@@ -3,8 +3,11 @@
 #include <iostream>
 
 #include "tools/lights-monitor/lights_monitor.h"
+#include "tools/tool-support/tool_main.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     MonitorOptions options;
     const std::string problem =
         parse_monitor_arguments(std::vector<std::string>(argv + 1, argv + argc), &options);
@@ -32,3 +35,7 @@ int main(int argc, char** argv) {
     udp_library_stop();
     return status;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return run_tool("lights-monitor", run, argc, argv); }

@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <optional>
+
+#include "tools/tool-support/input_file.h"
 
 namespace {
 
@@ -45,33 +48,66 @@ struct ElementSpan {
     size_t count = 0;
 };
 
-ElementSpan locate_elements(const Model& model, const Accessor& accessor, const std::string& what)
+// Whether `count` elements of `element_size` bytes, `stride` apart, starting
+// `offset` bytes in, fit in `length` bytes. Worked without overflow: the
+// counts come straight from the file and may be anything up to 2^64 - 1.
+bool elements_fit(uint64_t offset, uint64_t count, uint64_t stride, uint64_t element_size, uint64_t length)
 {
+    if (offset > length)
+        return false;
+    const uint64_t room = length - offset;
+    if (count == 0)
+        return true;
+    if (element_size > room)
+        return false;
+    return count - 1 <= (room - element_size) / stride;
+}
+
+std::string accessor_name(int accessor_index, const std::string& what)
+{
+    return "accessor " + std::to_string(accessor_index) + " (" + what + ")";
+}
+
+ElementSpan locate_elements(const Model& model, int accessor_index, const std::string& what)
+{
+    const Accessor& accessor = model.accessors[size_t(accessor_index)];
+    const std::string name = accessor_name(accessor_index, what);
     if (accessor.sparse.isSparse) {
-        throw BakeError{what + " uses a sparse accessor, which the baker does not take"};
+        throw BakeError{name + " is sparse, which the baker does not take"};
     }
     if (accessor.bufferView < 0 || size_t(accessor.bufferView) >= model.bufferViews.size()) {
-        throw BakeError{what + " has no buffer view"};
+        throw BakeError{name + " has no buffer view"};
     }
-    const tinygltf::BufferView& view = model.bufferViews[accessor.bufferView];
+    const tinygltf::BufferView& view = model.bufferViews[size_t(accessor.bufferView)];
+    const std::string view_name = "buffer view " + std::to_string(accessor.bufferView);
     if (view.buffer < 0 || size_t(view.buffer) >= model.buffers.size()) {
-        throw BakeError{what + " refers to a buffer that does not exist"};
+        throw BakeError{name + ": " + view_name + " refers to a buffer that does not exist"};
     }
-    const std::vector<unsigned char>& data = model.buffers[view.buffer].data;
+    const std::vector<unsigned char>& data = model.buffers[size_t(view.buffer)].data;
+    // The whole view, as one element of its own length, within the buffer.
+    if (!elements_fit(view.byteOffset, 1, 1, view.byteLength, data.size())) {
+        throw BakeError{name + ": " + view_name + " (" + std::to_string(view.byteLength) + " bytes from byte " +
+                        std::to_string(view.byteOffset) + ") reaches outside the " + std::to_string(data.size()) +
+                        " bytes of buffer " + std::to_string(view.buffer)};
+    }
     const int component_size = tinygltf::GetComponentSizeInBytes(uint32_t(accessor.componentType));
     const int components = tinygltf::GetNumComponentsInType(uint32_t(accessor.type));
     if (component_size <= 0 || components <= 0) {
-        throw BakeError{what + " has an unknown component type or element type"};
+        throw BakeError{name + " has an unknown component type or element type"};
     }
     const uint64_t element_size = uint64_t(component_size) * uint64_t(components);
     const uint64_t stride = view.byteStride ? view.byteStride : element_size;
-    const uint64_t view_end = uint64_t(view.byteOffset) + view.byteLength;
-    const uint64_t start = uint64_t(view.byteOffset) + accessor.byteOffset;
-    const uint64_t end = accessor.count == 0 ? start : start + stride * (accessor.count - 1) + element_size;
-    if (stride < element_size || view_end > data.size() || end > view_end) {
-        throw BakeError{what + " reaches outside its buffer"};
+    if (stride < element_size) {
+        throw BakeError{name + " has elements of " + std::to_string(element_size) + " bytes but " + view_name +
+                        " places them " + std::to_string(stride) + " bytes apart"};
     }
-    return ElementSpan{data.data() + start, size_t(stride), accessor.count};
+    if (!elements_fit(accessor.byteOffset, accessor.count, stride, element_size, view.byteLength)) {
+        throw BakeError{name + ": " + std::to_string(accessor.count) + " elements of " +
+                        std::to_string(element_size) + " bytes, " + std::to_string(stride) + " apart, from byte " +
+                        std::to_string(accessor.byteOffset) + " reach outside the " +
+                        std::to_string(view.byteLength) + " bytes of " + view_name};
+    }
+    return ElementSpan{data.data() + view.byteOffset + accessor.byteOffset, size_t(stride), accessor.count};
 }
 
 template <typename T>
@@ -89,20 +125,20 @@ std::vector<float> read_floats(const Model& model, int accessor_index, std::init
                                int want, bool allow_normalized, const std::string& what)
 {
     if (accessor_index < 0 || size_t(accessor_index) >= model.accessors.size()) {
-        throw BakeError{what + " names an accessor that does not exist"};
+        throw BakeError{what + " names accessor " + std::to_string(accessor_index) + ", which does not exist"};
     }
-    const Accessor& accessor = model.accessors[accessor_index];
+    const Accessor& accessor = model.accessors[size_t(accessor_index)];
     if (std::find(element_types.begin(), element_types.end(), accessor.type) == element_types.end()) {
-        throw BakeError{what + " has an element type the baker does not take"};
+        throw BakeError{accessor_name(accessor_index, what) + " has an element type the baker does not take"};
     }
     const int type = accessor.componentType;
     const bool normalized_integer = allow_normalized && accessor.normalized &&
                                     (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE ||
                                      type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT);
     if (type != TINYGLTF_COMPONENT_TYPE_FLOAT && !normalized_integer) {
-        throw BakeError{what + " has a component type the baker does not take"};
+        throw BakeError{accessor_name(accessor_index, what) + " has a component type the baker does not take"};
     }
-    const ElementSpan span = locate_elements(model, accessor, what);
+    const ElementSpan span = locate_elements(model, accessor_index, what);
     const size_t component_size = size_t(tinygltf::GetComponentSizeInBytes(uint32_t(type)));
     std::vector<float> values;
     values.reserve(span.count * size_t(want));
@@ -129,16 +165,16 @@ std::vector<float> read_floats(const Model& model, int accessor_index, std::init
 std::vector<uint32_t> read_indices(const Model& model, int accessor_index, const std::string& what)
 {
     if (accessor_index < 0 || size_t(accessor_index) >= model.accessors.size()) {
-        throw BakeError{what + " names an index accessor that does not exist"};
+        throw BakeError{what + " names index accessor " + std::to_string(accessor_index) + ", which does not exist"};
     }
-    const Accessor& accessor = model.accessors[accessor_index];
+    const Accessor& accessor = model.accessors[size_t(accessor_index)];
     const int type = accessor.componentType;
     if (accessor.type != TINYGLTF_TYPE_SCALAR ||
         (type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE && type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
          type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT)) {
-        throw BakeError{what + " has indices that are not unsigned scalars"};
+        throw BakeError{accessor_name(accessor_index, what + " indices") + " holds indices that are not unsigned scalars"};
     }
-    const ElementSpan span = locate_elements(model, accessor, what + " indices");
+    const ElementSpan span = locate_elements(model, accessor_index, what + " indices");
     std::vector<uint32_t> indices;
     indices.reserve(span.count);
     for (size_t i = 0; i < span.count; ++i) {
@@ -230,40 +266,100 @@ void append_primitive(const Model& model, const tinygltf::Primitive& primitive, 
     }
 }
 
-} // namespace
+// The glTF file and the files it names (its .bin buffers) are read with this
+// limit and the tools' own reader: tinygltf's trusts the size the file system
+// gives, which is wrong for a folder or a device.
+constexpr size_t largest_gltf_file = 256 << 20;
 
-bool import_gltf(const std::string& path, BakedMesh& out, std::string* error)
+bool file_exists(const std::string& path, void*)
 {
-    tinygltf::Model model;
+    std::error_code ignored;
+    return std::filesystem::exists(path, ignored);
+}
+
+std::string path_as_written(const std::string& path, void*) { return path; }
+
+bool read_named_file(std::vector<unsigned char>* bytes, std::string* error, const std::string& path, void*)
+{
+    std::string reason;
+    if (read_input_file(path, largest_gltf_file, *bytes, reason)) {
+        return true;
+    }
+    if (error) {
+        *error += path + ": " + reason + "\n";
+    }
+    return false;
+}
+
+bool refuse_writing(std::string*, const std::string&, const std::vector<unsigned char>&, void*) { return false; }
+
+void load_model(const GltfSource& source, Model& model)
+{
     tinygltf::TinyGLTF loader;
     loader.SetImageLoader(ignore_image, nullptr);
-    std::string load_error;
-    std::string load_warning;
-    const bool loaded = has_extension(path, ".glb") ? loader.LoadBinaryFromFile(&model, &load_error, &load_warning, path)
-                                                    : loader.LoadASCIIFromFile(&model, &load_error, &load_warning, path);
+    loader.SetFsCallbacks({file_exists, path_as_written, read_named_file, refuse_writing, nullptr});
+    std::string error;
+    std::string warning;
+    const unsigned size = unsigned(source.bytes.size());
+    const bool loaded =
+        source.binary
+            ? loader.LoadBinaryFromMemory(&model, &error, &warning, source.bytes.data(), size, source.folder)
+            : loader.LoadASCIIFromString(&model, &error, &warning, reinterpret_cast<const char*>(source.bytes.data()),
+                                         size, source.folder);
+    if (!loaded) {
+        // tinygltf's messages may span lines; the first says what is wrong.
+        throw BakeError{"cannot read glTF: " + error.substr(0, error.find('\n'))};
+    }
+}
+
+BakedMesh bake_model(const Model& model)
+{
+    if (model.meshes.size() != 1) {
+        throw BakeError{"holds " + std::to_string(model.meshes.size()) + " meshes; the baker takes a file with exactly one"};
+    }
+    BakedMesh mesh;
+    const tinygltf::Mesh& source = model.meshes.front();
+    for (size_t i = 0; i < source.primitives.size(); ++i) {
+        append_primitive(model, source.primitives[i], "primitive " + std::to_string(i), mesh);
+    }
+    if (mesh.indices.empty()) {
+        throw BakeError{"the mesh has no triangles"};
+    }
+    return mesh;
+}
+
+} // namespace
+
+bool import_gltf_source(const GltfSource& source, BakedMesh& out, std::string* error)
+{
     try {
-        if (!loaded) {
-            // tinygltf's messages may span lines; the first says what is wrong.
-            throw BakeError{"cannot read glTF: " + load_error.substr(0, load_error.find('\n'))};
+        if (source.bytes.size() > largest_gltf_file) {
+            throw BakeError{"cannot read glTF: longer than " + std::to_string(largest_gltf_file) + " bytes"};
         }
-        if (model.meshes.size() != 1) {
-            throw BakeError{"holds " + std::to_string(model.meshes.size()) +
-                            " meshes; the baker takes a file with exactly one"};
-        }
-        BakedMesh mesh;
-        const tinygltf::Mesh& source = model.meshes.front();
-        for (size_t i = 0; i < source.primitives.size(); ++i) {
-            append_primitive(model, source.primitives[i], "primitive " + std::to_string(i), mesh);
-        }
-        if (mesh.indices.empty()) {
-            throw BakeError{"the mesh has no triangles"};
-        }
-        out = std::move(mesh);
+        Model model;
+        load_model(source, model);
+        out = bake_model(model);
         return true;
     } catch (const BakeError& failure) {
         if (error) {
-            *error = path + ": " + failure.text;
+            *error = source.name + ": " + failure.text;
         }
         return false;
     }
+}
+
+bool import_gltf(const std::string& path, BakedMesh& out, std::string* error)
+{
+    GltfSource source;
+    source.name = path;
+    source.folder = std::filesystem::path(path).parent_path().string();
+    source.binary = has_extension(path, ".glb");
+    std::string reason;
+    if (!read_input_file(path, largest_gltf_file, source.bytes, reason)) {
+        if (error) {
+            *error = path + ": cannot read glTF: " + reason;
+        }
+        return false;
+    }
+    return import_gltf_source(source, out, error);
 }

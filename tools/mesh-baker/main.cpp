@@ -4,6 +4,7 @@
 #include "assets/mesh_asset_writer.h"
 #include "tools/mesh-baker/gltf_import.h"
 #include "tools/mesh-baker/uv_sphere.h"
+#include "tools/tool-support/tool_main.h"
 
 #include <charconv>
 #include <cstdio>
@@ -37,9 +38,7 @@ int bake(const BakedMesh& mesh, const std::string& original_file, const std::str
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     const std::string command = argc > 1 ? argv[1] : "";
     std::string error;
@@ -65,3 +64,7 @@ int main(int argc, char** argv)
     std::fputs(usage, stderr);
     return 2;
 }
+
+} // namespace
+
+int main(int argc, char** argv) { return run_tool("mesh-baker", run, argc, argv); }

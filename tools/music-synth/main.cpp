@@ -5,6 +5,7 @@
 #include "tools/music-synth/dsp.h"
 #include "tools/music-synth/render.h"
 #include "tools/mp3-encoder/mp3_encoder.h"
+#include "tools/tool-support/tool_main.h"
 
 #include <charconv>
 #include <cstdio>
@@ -18,9 +19,7 @@ bool parse_seconds(const std::string& text, double* seconds) {
     return failure == std::errc() && rest == end && *seconds > 0.0 && *seconds <= kPieceSeconds;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     std::string output;
     double seconds = kPieceSeconds;
     for (int i = 1; i < argc; ++i) {
@@ -49,3 +48,7 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+} // namespace
+
+int main(int argc, char** argv) { return run_tool("music-synth", run, argc, argv); }

@@ -3,10 +3,10 @@
 // picture at a reduced size (quick runs in tests); the bytes written depend
 // only on the size and the font, never on time or randomness from outside.
 #include "tools/texture-gen/textures.h"
+#include "tools/tool-support/input_file.h"
+#include "tools/tool-support/tool_main.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,13 +47,14 @@ bool parse_options(int argc, char** argv, Options* options, std::string* error) 
     return true;
 }
 
-bool read_file(const std::string& path, std::string* bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    *bytes = buffer.str();
-    return !bytes->empty();
+// Far larger than any font the title could want.
+constexpr size_t largest_font = 64 << 20;
+
+bool read_font(const std::string& path, std::string* font, std::string* reason) {
+    std::vector<unsigned char> bytes;
+    if (!read_input_file(path, largest_font, bytes, *reason)) return false;
+    font->assign(bytes.begin(), bytes.end());
+    return true;
 }
 
 bool write_all(const Options& options, const std::string& font, std::string* error) {
@@ -84,9 +85,7 @@ bool write_all(const Options& options, const std::string& font, std::string* err
     return true;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     Options options;
     std::string error;
     if (!parse_options(argc, argv, &options, &error)) {
@@ -94,8 +93,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string font;
-    if (!read_file(options.font, &font)) {
-        std::fprintf(stderr, "texture-gen: cannot read font file %s\n", options.font.c_str());
+    std::string reason;
+    if (!read_font(options.font, &font, &reason)) {
+        std::fprintf(stderr, "texture-gen: cannot read font file %s: %s\n", options.font.c_str(), reason.c_str());
         return 1;
     }
     if (!write_all(options, font, &error)) {
@@ -104,3 +104,7 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+} // namespace
+
+int main(int argc, char** argv) { return run_tool("texture-gen", run, argc, argv); }

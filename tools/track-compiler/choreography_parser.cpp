@@ -4,17 +4,20 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
+#include <cstdio>
 #include <limits>
 #include <optional>
 
 #include "sync/track_evaluation.h"
 #include "tools/track-compiler/interpolation_names.h"
+#include "tools/track-compiler/track_file_names.h"
 
 namespace {
 
 constexpr int64_t most_repeats = 10000;
-constexpr size_t longest_track_path = 259; // the store cuts longer paths
+// A track file's key count is a signed 32-bit number; the whole choreography
+// stays far below it, and within a few megabytes of keys.
+static_assert(most_choreography_keys <= size_t(std::numeric_limits<int32_t>::max()));
 
 using Tokens = std::vector<std::string_view>;
 
@@ -33,7 +36,7 @@ Tokens split_words(std::string_view line)
     }
 }
 
-std::string quoted(std::string_view word) { return "'" + std::string(word) + "'"; }
+std::string in_quotes(std::string_view word) { return "'" + std::string(word) + "'"; }
 
 template <typename Number>
 std::optional<Number> parse_number(std::string_view word)
@@ -64,7 +67,7 @@ std::optional<int32_t> parse_time(const Tokens& words, size_t& position, std::st
         }
         const auto row = parse_number<int64_t>(words[position + 1]);
         if (!row || !fits_row(*row)) {
-            error = "bad row number " + quoted(words[position + 1]);
+            error = "bad row number " + in_quotes(words[position + 1]);
             return std::nullopt;
         }
         position += 2;
@@ -72,17 +75,17 @@ std::optional<int32_t> parse_time(const Tokens& words, size_t& position, std::st
     }
     const auto seconds = word.ends_with('s') ? parse_number<double>(word.substr(0, word.size() - 1)) : std::nullopt;
     if (!seconds || !std::isfinite(*seconds)) {
-        error = "bad time " + quoted(word) + ": write seconds as 12.5s or a row as row 125";
+        error = "bad time " + in_quotes(word) + ": write seconds as 12.5s or a row as row 125";
         return std::nullopt;
     }
     const double rows = *seconds * rows_per_second;
     if (!(std::fabs(rows) < 1e12) || !fits_row(std::llround(rows))) {
-        error = "time " + quoted(word) + " is out of range";
+        error = "time " + in_quotes(word) + " is out of range";
         return std::nullopt;
     }
     const int64_t row = std::llround(rows);
     if (std::fabs(rows - double(row)) > 1e-6) {
-        error = "time " + quoted(word) + " is not on a row (rows are 0.1 s apart)";
+        error = "time " + in_quotes(word) + " is not on a row (rows are 0.1 s apart)";
         return std::nullopt;
     }
     position += 1;
@@ -141,7 +144,7 @@ class ChoreographyParser {
         else if (words[0] == "end")
             parse_end(words);
         else if (is_keyword_like(words[0]))
-            fail(line, "unknown word " + quoted(words[0]) +
+            fail(line, "unknown word " + in_quotes(words[0]) +
                            " (expected 'track <name>', 'repeat', 'end' or a key such as 12.5s 1.0 smooth)");
         else
             parse_key(words);
@@ -159,14 +162,14 @@ class ChoreographyParser {
     void close_track()
     {
         if (current && current->keys.empty())
-            fail(current->line, "track " + quoted(current->name) + " has no keys");
+            fail(current->line, "track " + in_quotes(current->name) + " has no keys");
         current = nullptr;
     }
 
     bool expect_no_more(const Tokens& words, size_t position)
     {
         if (position < words.size()) {
-            fail(line, "unexpected " + quoted(words[position]) + " at the end of the line");
+            fail(line, "unexpected " + in_quotes(words[position]) + " at the end of the line");
             return false;
         }
         return true;
@@ -187,30 +190,16 @@ class ChoreographyParser {
         const std::string name(words[1]);
         for (const TrackText& track : result.tracks) {
             if (track.name == name) {
-                fail(line, "track " + quoted(name) + " is already defined on line " + std::to_string(track.line));
+                fail(line, "track " + in_quotes(name) + " is already defined on line " + std::to_string(track.line));
                 return;
             }
         }
-        if (std::any_of(name.begin(), name.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x20; })) {
-            fail(line, "track name has a control character in it");
-            return;
-        }
-        if (!names_a_whole_path(name)) {
-            fail(line, "track name " + quoted(name) + " is too long for a track file name");
+        if (const std::string problem = track_name_problem(name); !problem.empty()) {
+            fail(line, problem);
             return;
         }
         result.tracks.push_back({name, line, {}});
         current = &result.tracks.back();
-    }
-
-    // The path of a track file may hold 259 characters; a longer one would be
-    // cut short by the store.
-    static bool names_a_whole_path(const std::string& name)
-    {
-        size_t encoded_length = 0;
-        for (const char byte : name)
-            encoded_length += std::strlen(encode_track_name(std::string(1, byte).c_str()));
-        return std::strlen("sync_") + encoded_length + std::strlen(".track") <= longest_track_path;
     }
 
     void parse_repeat(const Tokens& words)
@@ -262,6 +251,13 @@ class ChoreographyParser {
             fail(block.line, "repeat block has no keys");
             return;
         }
+        // Counted before any key is laid down: a short text can ask for billions.
+        const uint64_t laid_down = uint64_t(block.count) * block.keys.size();
+        if (laid_down > most_choreography_keys - key_total) {
+            fail(block.line, "repeat lays down " + std::to_string(laid_down) + " keys, which takes the choreography past " +
+                                 std::to_string(most_choreography_keys) + " keys");
+            return;
+        }
         for (int64_t pass = 0; pass < block.count; ++pass) {
             for (const KeyLine& key_line : block.keys) {
                 const int64_t row = int64_t(key_line.key.row) + pass * block.period_rows;
@@ -296,12 +292,12 @@ class ChoreographyParser {
         }
         const auto value = parse_value(words[position]);
         if (!value) {
-            fail(line, "bad value " + quoted(words[position]));
+            fail(line, "bad value " + in_quotes(words[position]));
             return;
         }
         const auto interpolation = interpolation_from_name(words[position + 1]);
         if (!interpolation) {
-            fail(line, "unknown interpolation " + quoted(words[position + 1]) + " (use step, linear, smooth or ramp)");
+            fail(line, "unknown interpolation " + in_quotes(words[position + 1]) + " (use step, linear, smooth or ramp)");
             return;
         }
         if (!expect_no_more(words, position + 2))
@@ -321,20 +317,47 @@ class ChoreographyParser {
                                " (keys must be in increasing time, each on its own row)");
             return false;
         }
+        if (key_total == most_choreography_keys) {
+            fail(key_line, "more than " + std::to_string(most_choreography_keys) + " keys in the choreography");
+            return false;
+        }
         current->keys.push_back(key);
+        ++key_total;
         return true;
     }
 
     Choreography result;
     TrackText* current = nullptr; // points into result.tracks, which only grows at its end
     std::optional<RepeatBlock> repeat;
+    size_t key_total = 0; // over all tracks
     int line = 0;
 };
+
+// A choreography is text: a control character other than a tab or a line
+// end means some other file was given, which one line says instead of a
+// complaint about each of its lines.
+std::optional<ChoreographyError> find_control_character(std::string_view text)
+{
+    int line = 1;
+    for (const char character : text) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (byte == '\n') {
+            ++line;
+        } else if (byte < 0x20 && byte != '\t' && byte != '\r') {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02X", byte);
+            return ChoreographyError{line, std::string("not choreography text: a control character (byte ") + hex + ")"};
+        }
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
 Choreography parse_choreography(std::string_view text)
 {
+    if (const auto error = find_control_character(text))
+        return Choreography{{}, {*error}};
     ChoreographyParser parser;
     int line_number = 0;
     size_t start = 0;

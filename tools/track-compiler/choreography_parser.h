@@ -15,7 +15,13 @@
 //   16s 0.6 linear                 each time one period later
 //   16.4s 0.2 step
 //   end
-// Keys of a track must come in strictly increasing time.
+// Keys of a track must come in strictly increasing time. A track's name
+// gives its file name, which must stay inside the output folder (no leading
+// '/', no ".." between slashes). A choreography holds at most
+// most_choreography_keys keys over all its tracks, repeats laid out; more is
+// refused before they are made.
+
+inline constexpr size_t most_choreography_keys = 1000000;
 
 struct TrackText {
     std::string name;
