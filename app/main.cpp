@@ -1,5 +1,6 @@
 #include "app/config.h"
 #include "app/music_player.h"
+#include "app/stop_signals.h"
 #include "engine/vk_engine.h"
 #include "lights/lights_sender.h"
 #include "sync/music_clock.h"
@@ -17,6 +18,18 @@ constexpr const char* config_file = "config.toml";
 constexpr const char* music_file = "assets_export/space_noise.mp3";
 constexpr double production_end_seconds = 122.0;
 
+// A stop request from outside (SIGINT, SIGTERM) ends the run as Escape does.
+void end_on_stop_request(GLFWwindow* window)
+{
+    const char* request = stop_request_name();
+    if (request == nullptr) {
+        return;
+    }
+    std::printf("Stop requested (%s); ending the run\n", request);
+    std::fflush(stdout);
+    glfwSetWindowShouldClose(window, GLFW_TRUE);
+}
+
 // One frame of the production: end tests, the lights, then the picture. A
 // close flag set here still lets this iteration send and draw once more.
 void play_one_frame(VkEngine& engine)
@@ -25,6 +38,7 @@ void play_one_frame(VkEngine& engine)
     if (glfwGetKey(engine.window, GLFW_KEY_ESCAPE) == GLFW_PRESS) {
         glfwSetWindowShouldClose(engine.window, GLFW_TRUE);
     }
+    end_on_stop_request(engine.window);
     if (engine.productionTime > production_end_seconds) {
         glfwSetWindowShouldClose(engine.window, GLFW_TRUE);
     }
@@ -42,6 +56,7 @@ void play_one_frame(VkEngine& engine)
 
 int main()
 {
+    watch_stop_signals();
     VkEngine engine{};
 
     Config config;
@@ -73,6 +88,7 @@ int main()
         play_one_frame(engine);
     }
 
+    stop_music();
     engine.cleanup();
     return 0;
 }

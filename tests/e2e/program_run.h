@@ -6,7 +6,8 @@
 #include <sys/types.h>
 
 // The production started as its own process in a working folder, with its
-// standard output and error collected in one file there.
+// standard output and error collected in one file there, and SIGINT and
+// SIGTERM at their default actions as a terminal would start it.
 class ProgramRun {
 public:
     struct Options {
@@ -25,6 +26,7 @@ public:
     // Freezes and resumes the whole process (SIGSTOP / SIGCONT).
     void pause();
     void resume();
+    void send_signal(int number);
 
     // The exit status once the process has ended by itself within the time;
     // nothing when it was still running (or ended by a signal).

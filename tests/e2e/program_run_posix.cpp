@@ -22,6 +22,10 @@ ProgramRun::ProgramRun(const Options& options) : outputPath_(options.workingFold
         }
         dup2(output, STDOUT_FILENO);
         dup2(output, STDERR_FILENO);
+        // A test run in a shell's background ignores SIGINT, and would hand
+        // that on to the program.
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
         if (options.withoutDisplay) {
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
@@ -42,6 +46,8 @@ ProgramRun::~ProgramRun()
 void ProgramRun::pause() { kill(pid_, SIGSTOP); }
 
 void ProgramRun::resume() { kill(pid_, SIGCONT); }
+
+void ProgramRun::send_signal(int number) { kill(pid_, number); }
 
 bool ProgramRun::has_exited()
 {
