@@ -1,6 +1,7 @@
 #include "app/config.h"
 #include "app/music_player.h"
 #include "app/stop_signals.h"
+#include "app/window_system_watch.h"
 #include "engine/vk_engine.h"
 #include "lights/lights_sender.h"
 #include "sync/music_clock.h"
@@ -10,6 +11,7 @@
 #include <GLFW/glfw3.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -17,6 +19,9 @@ constexpr const char* production_title = "Zar Mun";
 constexpr const char* config_file = "config.toml";
 constexpr const char* music_file = "assets_export/space_noise.mp3";
 constexpr double production_end_seconds = 122.0;
+// The show could not go on for want of a window (listed in the README with
+// the other exit statuses).
+constexpr int status_window_lost = 3;
 
 // A stop request from outside (SIGINT, SIGTERM) ends the run as Escape does.
 void end_on_stop_request(GLFWwindow* window)
@@ -52,6 +57,18 @@ void play_one_frame(VkEngine& engine)
     engine.draw();
 }
 
+// Called from inside the window system's library, which cannot go on: end
+// here, with the music device closed first.
+void end_on_lost_display()
+{
+    std::printf("The connection to the display was lost; the run ends here\n");
+    std::fflush(stdout);
+    stop_music();
+    std::exit(status_window_lost);
+}
+
+bool window_lost(const VkEngine& engine) { return engine.windowLost || window_destroyed_from_outside(); }
+
 } // namespace
 
 int main()
@@ -80,15 +97,22 @@ int main()
     // A quick tap of Escape, pressed and released between two looks at the
     // keyboard (easily done at a low frame rate), still counts as a press.
     glfwSetInputMode(engine.window, GLFW_STICKY_KEYS, GLFW_TRUE);
+    watch_window_system(end_on_lost_display);
 
     set_music_clock(music_position);
     start_music(music_file);
 
-    while (!glfwWindowShouldClose(engine.window)) {
+    while (!glfwWindowShouldClose(engine.window) && !window_lost(engine)) {
         play_one_frame(engine);
     }
 
+    // The lights keep their last colours either way, as a rig holds its last look.
+    const bool lost = window_lost(engine);
+    if (lost) {
+        std::printf("The window was closed by another program; the run ends here\n");
+        std::fflush(stdout);
+    }
     stop_music();
     engine.cleanup();
-    return 0;
+    return lost ? status_window_lost : 0;
 }
