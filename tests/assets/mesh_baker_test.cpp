@@ -3,6 +3,7 @@
 #include "assets/mesh_asset_writer.h"
 #include "tests/support/temp_directory.h"
 #include "tools/mesh-baker/gltf_import.h"
+#include "tools/mesh-baker/json_depth.h"
 #include "tools/mesh-baker/uv_sphere.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +217,53 @@ TEST(MeshBaker, GltfRejections)
         EXPECT_NE(error.find(test_case.error_part), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
         EXPECT_TRUE(baked.vertices.empty());
+    }
+}
+
+// A glTF nested deeper than tinygltf's recursion can take (it ran the baker
+// out of stack) is refused before tinygltf sees it, as text or in a .glb.
+TEST(MeshBaker, GltfNestedTooDeepIsRefused)
+{
+    const std::string text = square_gltf().dump();
+    const std::string nested = text.substr(0, text.size() - 1) + ",\"extras\":" + std::string(200000, '[') +
+                               std::string(200000, ']') + "}";
+    std::vector<uint8_t> glb = {'g', 'l', 'T', 'F', 2, 0, 0, 0, 0, 0, 0, 0};
+    append<uint32_t>(glb, {uint32_t(nested.size())});
+    glb.insert(glb.end(), {'J', 'S', 'O', 'N'});
+    glb.insert(glb.end(), nested.begin(), nested.end());
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } files[] = {{"deep.gltf", {nested.begin(), nested.end()}}, {"deep.glb", glb}};
+    TempDirectory dir{"assets"};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const std::string path = dir.file(file.name);
+        ASSERT_TRUE(write_whole_file(path, file.bytes));
+        BakedMesh baked;
+        std::string error;
+        EXPECT_FALSE(import_gltf(path, baked, &error));
+        EXPECT_EQ(error, path + ": cannot read glTF: its JSON nests deeper than 128 levels");
+    }
+}
+
+TEST(MeshBaker, JsonNestingDepthCountsBracketsOutsideStrings)
+{
+    const struct {
+        const char* text;
+        size_t depth;
+    } cases[] = {
+        {"", 0},
+        {"12", 0},
+        {"{}", 1},
+        {"[[], {\"a\": [{}]}]", 4},
+        {"\"[[[{{\"", 0},
+        {"[\"\\\"[[\"]", 1},     // an escaped quote does not end the string
+        {"[\"\\\\\", [[]]]", 3}, // an escaped backslash does not escape the quote
+        {"]]}[[", 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(json_nesting_depth(c.text), c.depth) << c.text;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "tools/mesh-baker/json_depth.h"
 #include "tools/tool-support/input_file.h"
 
 namespace {
@@ -286,15 +287,42 @@ bool read_named_file(std::vector<unsigned char>* bytes, std::string* error, cons
         return true;
     }
     if (error) {
-        *error += path + ": " + reason + "\n";
+        *error += reason + "\n"; // tinygltf names the file before it
     }
     return false;
 }
 
 bool refuse_writing(std::string*, const std::string&, const std::vector<unsigned char>&, void*) { return false; }
 
+// Far deeper than any glTF's own structure (about six levels) and any
+// sensible "extras".
+constexpr size_t deepest_gltf_json = 128;
+
+// The JSON of a .glb is its first chunk: after the 12-byte header, a 4-byte
+// length and a 4-byte type. A header that does not hold together is left
+// for tinygltf to refuse.
+std::string_view json_text(const GltfSource& source)
+{
+    const auto* bytes = reinterpret_cast<const char*>(source.bytes.data());
+    if (!source.binary) {
+        return {bytes, source.bytes.size()};
+    }
+    constexpr size_t chunk_start = 20;
+    if (source.bytes.size() < chunk_start) {
+        return {};
+    }
+    const unsigned char* length_bytes = source.bytes.data() + 12;
+    const uint32_t length = uint32_t(length_bytes[0]) | uint32_t(length_bytes[1]) << 8 |
+                            uint32_t(length_bytes[2]) << 16 | uint32_t(length_bytes[3]) << 24;
+    return {bytes + chunk_start, std::min<size_t>(length, source.bytes.size() - chunk_start)};
+}
+
 void load_model(const GltfSource& source, Model& model)
 {
+    if (json_nesting_depth(json_text(source)) > deepest_gltf_json) {
+        throw BakeError{"cannot read glTF: its JSON nests deeper than " + std::to_string(deepest_gltf_json) +
+                        " levels"};
+    }
     tinygltf::TinyGLTF loader;
     loader.SetImageLoader(ignore_image, nullptr);
     loader.SetFsCallbacks({file_exists, path_as_written, read_named_file, refuse_writing, nullptr});

@@ -14,7 +14,8 @@ namespace {
 // Far more text than the key limit lets a choreography use.
 constexpr size_t longest_choreography = 64 << 20;
 
-bool report(const std::string& source_path, const std::vector<ChoreographyError>& errors)
+// Prints each error as "<file>:<line>: <what>"; true when there were none.
+bool none_reported(const std::string& source_path, const std::vector<ChoreographyError>& errors)
 {
     for (const ChoreographyError& error : errors)
         std::cerr << source_path << ":" << error.line << ": " << error.message << "\n";
@@ -36,8 +37,8 @@ int compile(int argc, char** argv)
     }
 
     const Choreography choreography = parse_choreography({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-    if (!report(source_path, choreography.errors) ||
-        !report(source_path, find_tracks_leaving_folder(choreography, argv[2])))
+    if (!none_reported(source_path, choreography.errors) ||
+        !none_reported(source_path, find_tracks_leaving_folder(choreography, argv[2])))
         return 1;
 
     std::string write_error;
