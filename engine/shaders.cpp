@@ -1,6 +1,7 @@
 #include "engine/vk_engine.h"
 
 #include "engine/shader_stage.h"
+#include "engine/spirv_entry_points.h"
 
 #include <cstdio>
 #include <fstream>
@@ -34,11 +35,13 @@ bool VkEngine::load_shader_file(const char* path)
     const bool readWhole = static_cast<bool>(file);
     file.close();
 
+    const VkShaderStageFlagBits stage = shader_stage_for_path(path);
     VkShaderModule module = VK_NULL_HANDLE;
-    // Empty code is invalid for the driver: a file shorter than one word fails
-    // like any module the driver refuses, as does one that cannot be read.
+    // Code that is not SPIR-V with a "main" of the path's stage (empty, cut
+    // short, or the other stage's shader under this name) fails like any
+    // module the driver refuses, as does a file that cannot be read.
     bool created = false;
-    if (!words.empty() && readWhole) {
+    if (readWhole && declares_main_entry_point(words, stage)) {
         VkShaderModuleCreateInfo info{};
         info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
         info.codeSize = words.size() * sizeof(uint32_t);
@@ -50,6 +53,6 @@ bool VkEngine::load_shader_file(const char* path)
         return false;
     }
     print_line(std::string(path) + " shader successfully loaded");
-    loadedShaders.push_back(LoadedShader{shader_stage_for_path(path), path, module});
+    loadedShaders.push_back(LoadedShader{stage, path, module});
     return true;
 }

@@ -48,6 +48,8 @@ TEST(ShaderLoading, ResultStageAndLineFollowTheFileAndItsPath)
         {"plain.frag.spv", fragmentCode, true, true, VK_SHADER_STAGE_FRAGMENT_BIT},
         // a trailing part-word is not read, so the module still builds
         {"tail.frag.spv", with_tail(fragmentCode, 3), true, true, VK_SHADER_STAGE_FRAGMENT_BIT},
+        // valid SPIR-V of the other stage: its pipeline would be invalid
+        {"swapped.vert.spv", fragmentCode, true, false},
         // shorter than one word: no code at all
         {"short.vert.spv", {'\x03', '\x02', '\x23'}, true, false},
         {"empty.frag.spv", {}, true, false},
