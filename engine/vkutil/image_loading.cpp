@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace vkutil {
 
@@ -60,9 +61,9 @@ void record_upload(VkCommandBuffer commands, VkBuffer staging, VkImage image, Vk
                          nullptr, 0, nullptr, 1, &to_shader_read);
 }
 
-bool report_failure(const char* file)
+bool report_failure(const char* file, const std::string& reason = "")
 {
-    std::printf("Failed to load texture file %s\n", file);
+    std::printf("Failed to load texture file %s%s%s\n", file, reason.empty() ? "" : ": ", reason.c_str());
     std::fflush(stdout);
     return false;
 }
@@ -78,11 +79,30 @@ int32_t rgba8_image_size(int width, int height)
     return size > std::numeric_limits<int32_t>::max() ? 0 : int32_t(size);
 }
 
+std::string image_size_refusal(int width, int height, uint32_t largestSide)
+{
+    if (width <= int64_t(largestSide) && height <= int64_t(largestSide)) {
+        return "";
+    }
+    const std::string limit = std::to_string(largestSide);
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels, larger than the GPU's largest image (" +
+           limit + " x " + limit + ")";
+}
+
 bool load_image_from_file(VkEngine& engine, const char* file, AllocatedImage& outImage)
 {
     int width = 0;
     int height = 0;
     int file_channels = 0;
+    // The header alone gives the size: a picture too large for the device is
+    // refused before it is decoded into what may be gigabytes.
+    if (!stbi_info(file, &width, &height, &file_channels)) {
+        return report_failure(file);
+    }
+    const std::string refusal = image_size_refusal(width, height, engine.deviceProperties.limits.maxImageDimension2D);
+    if (!refusal.empty()) {
+        return report_failure(file, refusal);
+    }
     stbi_uc* pixels = stbi_load(file, &width, &height, &file_channels, STBI_rgb_alpha);
     if (!pixels) {
         return report_failure(file);

@@ -2,6 +2,7 @@
 #include "engine/gpu_memory.h"
 
 #include <cstdint>
+#include <string>
 
 class VkEngine;
 
@@ -11,11 +12,16 @@ namespace vkutil {
 // fit the 32-bit signed size the upload uses.
 int32_t rgba8_image_size(int width, int height);
 
+// Why a width × height picture cannot become an image on a device whose 2D
+// images are at most `largestSide` pixels a side, or "" when it can.
+std::string image_size_refusal(int width, int height, uint32_t largestSide);
+
 // Decodes a JPEG or PNG file to RGBA8 and uploads it into a new sampled image
 // (VK_FORMAT_R8G8B8A8_SRGB, shader-read layout), whose destruction is queued on
 // the engine's cleanup queue. Prints "Texture loaded successfully <file>", or
-// "Failed to load texture file <file>" and returns false with `outImage`
-// untouched and nothing created.
+// "Failed to load texture file <file>" (followed by ": " and the size refusal
+// for a picture larger than the device's images) and returns false with
+// `outImage` untouched and nothing created.
 bool load_image_from_file(VkEngine& engine, const char* file, AllocatedImage& outImage);
 
 } // namespace vkutil

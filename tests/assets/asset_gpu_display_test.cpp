@@ -277,3 +277,27 @@ TEST(ImageSize, RefusesSizesBeyondThirtyTwoBits)
         EXPECT_EQ(vkutil::rgba8_image_size(c.width, c.height), c.expected) << c.width << " x " << c.height;
     }
 }
+
+// A picture is refused when either side is beyond the device's largest 2D
+// image, with its size and the limit in the words of the failure line.
+TEST(ImageSize, RefusesSidesBeyondTheDeviceLimit)
+{
+    const struct {
+        int width;
+        int height;
+        uint32_t largestSide;
+        const char* expected;
+    } cases[] = {
+        {16384, 16384, 16384, ""},
+        {1, 1, 1, ""},
+        {16385, 1, 16384, "16385 x 1 pixels, larger than the GPU's largest image (16384 x 16384)"},
+        {1, 16385, 16384, "1 x 16385 pixels, larger than the GPU's largest image (16384 x 16384)"},
+        {20000, 20000, 16384, "20000 x 20000 pixels, larger than the GPU's largest image (16384 x 16384)"},
+        {std::numeric_limits<int>::max(), 2, 4096,
+         "2147483647 x 2 pixels, larger than the GPU's largest image (4096 x 4096)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(vkutil::image_size_refusal(c.width, c.height, c.largestSide), c.expected)
+            << c.width << " x " << c.height << " on " << c.largestSide;
+    }
+}

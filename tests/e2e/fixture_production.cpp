@@ -99,6 +99,11 @@ std::string config_text(const FixtureOptions& options)
            "\n";
 }
 
+void write_black_png(const fs::path& path, int width, int height)
+{
+    write_png(path, width, height, painted_pixels(width, height, Rgba{}));
+}
+
 void write_production_files(const fs::path& folder, const FixtureOptions& options)
 {
     const fs::path assets = folder / "assets_export";

@@ -39,3 +39,6 @@ constexpr float fixture_planet_radius = 12.0f;
 void write_production_files(const std::filesystem::path& folder, const FixtureOptions& options);
 
 std::string config_text(const FixtureOptions& options);
+
+// A black PNG of the given size at `path`; fails the calling test on error.
+void write_black_png(const std::filesystem::path& path, int width, int height);

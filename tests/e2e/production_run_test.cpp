@@ -298,7 +298,9 @@ INSTANTIATE_TEST_SUITE_P(Endings, ShortRun, testing::ValuesIn(short_run_cases), 
 // ---------------------------------------------------------------------------
 // Runs that must end before anything plays.
 
-enum class Spoil { nothing, remove, truncate };
+// copy_over puts copiedFile in place of spoiledFile; oversize writes a real
+// PNG wider than any GPU's largest image there.
+enum class Spoil { nothing, remove, truncate, copy_over, oversize };
 
 struct RefusedStartCase {
     const char* name;
@@ -307,17 +309,23 @@ struct RefusedStartCase {
     const char* expectedText;
     Spoil spoil = Spoil::nothing; // done to spoiledFile before the start
     const char* spoiledFile = nullptr;
+    const char* copiedFile = nullptr;
 };
 
 // Bad content is found while the engine comes up, after its window opened.
 bool opens_window_first(const RefusedStartCase& scenario) { return scenario.spoil != Spoil::nothing; }
 
-void spoil_file(const fs::path& path, Spoil spoil)
+void spoil_file(const fs::path& folder, const RefusedStartCase& scenario)
 {
-    if (spoil == Spoil::remove) {
+    const fs::path path = folder / scenario.spoiledFile;
+    if (scenario.spoil == Spoil::remove) {
         fs::remove(path);
-    } else if (spoil == Spoil::truncate) {
+    } else if (scenario.spoil == Spoil::truncate) {
         write_text_file(path, "\x03\x02\x23"); // less than one word of SPIR-V
+    } else if (scenario.spoil == Spoil::copy_over) {
+        fs::copy_file(folder / scenario.copiedFile, path, fs::copy_options::overwrite_existing);
+    } else if (scenario.spoil == Spoil::oversize) {
+        write_black_png(path, 32769, 1);
     }
 }
 
@@ -335,7 +343,8 @@ TEST_P(RefusedStart, EndsBeforePlayingAndSaysWhy)
     write_production_files(folder.path(), options);
     ASSERT_FALSE(HasFatalFailure());
     if (scenario.spoiledFile != nullptr) {
-        spoil_file(folder.path() / scenario.spoiledFile, scenario.spoil);
+        spoil_file(folder.path(), scenario);
+        ASSERT_FALSE(HasFatalFailure());
     }
     if (scenario.config != nullptr) {
         std::string text = scenario.config;
@@ -351,6 +360,9 @@ TEST_P(RefusedStart, EndsBeforePlayingAndSaysWhy)
     const std::string output = pass_output_on(run);
     ASSERT_TRUE(status.has_value()) << "did not end by itself";
     EXPECT_NE(*status, 0);
+    if (scenario.spoil != Spoil::nothing) {
+        EXPECT_EQ(*status, 1) << "a bad content file stops start-up with status 1";
+    }
     EXPECT_NE(output.find(scenario.expectedText), std::string::npos) << output;
     std::this_thread::sleep_for(200ms);
     watch.pump(100ms);
@@ -386,6 +398,14 @@ const RefusedStartCase refused_start_cases[] = {
      "shaders/flowmap.frag.spv"},
     {"TruncatedShader", good_config, false, "\"shaders/textured.vert.spv\" is missing or is not valid SPIR-V",
      Spoil::truncate, "shaders/textured.vert.spv"},
+    {"FragmentShaderAsVertex", good_config, false, "\"shaders/flowmap.vert.spv\" is missing or is not valid SPIR-V",
+     Spoil::copy_over, "shaders/flowmap.vert.spv", "shaders/flowmap.frag.spv"},
+    {"VertexShaderAsFragment", good_config, false, "\"shaders/textured.frag.spv\" is missing or is not valid SPIR-V",
+     Spoil::copy_over, "shaders/textured.frag.spv", "shaders/textured.vert.spv"},
+    {"TextureTooLarge", good_config, false,
+     "Failed to load texture file assets_export/jupiter_flowmap.png: 32769 x 1 pixels, larger than the GPU's "
+     "largest image (",
+     Spoil::oversize, "assets_export/jupiter_flowmap.png"},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedStart, testing::ValuesIn(refused_start_cases), case_name<RefusedStartCase>);
 
