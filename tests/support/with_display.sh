@@ -10,6 +10,9 @@ chmod 700 "$runtime_dir"
 export XDG_RUNTIME_DIR=$runtime_dir
 lavapipe_icd=$(ls /usr/share/vulkan/icd.d/lvp_icd.*.json 2>/dev/null | head -n 1)
 [ -n "$lavapipe_icd" ] && export VK_ICD_FILENAMES=$lavapipe_icd
+# The validation layer also checks synchronization (hazards between GPU
+# accesses, which the other checks do not see).
+export VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT
 
 xvfb_pid=
 cleanup() {
@@ -47,8 +50,9 @@ status=${PIPESTATUS[0]}
 
 # Our debug messenger prints "[WARNING: ...]" / "[ERROR: ...]"; messages the
 # layer reports while no messenger exists (at device destruction, after the
-# messenger is gone) come in the layer's own format with a VUID or UNASSIGNED id.
-if grep -qE '^\[(WARNING|ERROR): |VUID-|UNASSIGNED-|Validation (Error|Warning)' "$output"; then
+# messenger is gone) come in the layer's own format with a VUID, UNASSIGNED or
+# SYNC-HAZARD id.
+if grep -qE '^\[(WARNING|ERROR): |VUID-|UNASSIGNED-|SYNC-HAZARD|Validation (Error|Warning)' "$output"; then
   echo "with_display.sh: validation messages were printed (above); failing the test" >&2
   exit 1
 fi
