@@ -1,6 +1,7 @@
 // libFuzzer target: arbitrary bytes as a mesh asset file, through the
 // container reader, the metadata parser and the blob decoder.
 #include "assets/mesh_asset.h"
+#include "tests/fuzz/fuzz_check.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,11 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<MeshVertex> vertices;
     std::vector<uint32_t> indices;
     if (decode_mesh_container(container, vertices, indices, &error)) {
-        // What is accepted must hold up: every index names a vertex.
         for (uint32_t index : indices) {
-            if (index >= vertices.size()) {
-                __builtin_trap();
-            }
+            require(index < vertices.size(), "every index names a vertex");
         }
     }
     return 0;
