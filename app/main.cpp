@@ -109,6 +109,7 @@ int main()
     // The lights keep their last colours either way, as a rig holds its last look.
     const bool lost = window_lost(engine);
     if (lost) {
+        check_display_connection();
         std::printf("The window was closed by another program; the run ends here\n");
         std::fflush(stdout);
     }

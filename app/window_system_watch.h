@@ -14,3 +14,7 @@ void watch_window_system(void (*on_display_lost)());
 // True once the window system has refused a request because the window no
 // longer exists.
 bool window_destroyed_from_outside();
+
+// A lost window may be the first sign of a lost display: asks the display
+// once, so that a lost connection is reported as such (on_display_lost).
+void check_display_connection();

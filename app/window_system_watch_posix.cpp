@@ -1,5 +1,8 @@
 #include "app/window_system_watch.h"
 
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3.h>
+#include <GLFW/glfw3native.h>
 #include <X11/Xlib.h>
 
 #include <csignal>
@@ -49,3 +52,10 @@ void watch_window_system(void (*on_display_lost)())
 }
 
 bool window_destroyed_from_outside() { return window_gone != 0; }
+
+void check_display_connection()
+{
+    if (Display* display = glfwGetX11Display()) {
+        XSync(display, False);
+    }
+}

@@ -7,3 +7,5 @@
 void watch_window_system(void (*)()) {}
 
 bool window_destroyed_from_outside() { return false; }
+
+void check_display_connection() {}

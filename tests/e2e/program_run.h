@@ -14,6 +14,7 @@ public:
         std::filesystem::path program;
         std::filesystem::path workingFolder;
         bool withoutDisplay = false; // start it with DISPLAY unset
+        std::string display = {};    // another DISPLAY than the test's own, when set
     };
 
     explicit ProgramRun(const Options& options);

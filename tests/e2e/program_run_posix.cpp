@@ -26,6 +26,9 @@ ProgramRun::ProgramRun(const Options& options) : outputPath_(options.workingFold
         // that on to the program.
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
+        if (!options.display.empty()) {
+            setenv("DISPLAY", options.display.c_str(), 1);
+        }
         if (options.withoutDisplay) {
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");

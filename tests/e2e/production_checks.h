@@ -1,0 +1,35 @@
+#pragma once
+#include "tests/e2e/fixture_production.h"
+#include "tests/e2e/lights_receiver.h"
+#include "tests/e2e/program_run.h"
+#include "tests/e2e/x_display.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The fixture scene the end-to-end runs play, and what they check of the
+// real program from outside: its window titles, its pixels, its datagrams.
+
+// A planet moved and turned by its tracks to one known place, letter Z
+// raised above its own, and four different light values, so that a mix-up
+// of tracks, their order or their groups shows.
+FixtureOptions scene_options(int lightsPort);
+void lay_out_production(const std::filesystem::path& folder, const FixtureOptions& options);
+
+// The production's lines must reach the display wrapper, which fails the
+// test on any validation message among them.
+std::string pass_output_on(const ProgramRun& run);
+
+// The production times the window's title showed, in the order seen.
+std::vector<double> frame_times(const XDisplayWatch& watch);
+
+void expect_titles_well_formed(const XDisplayWatch& watch);
+void expect_one_datagram_per_frame(const LightsReceiver& receiver, const XDisplayWatch& watch);
+// The last datagram carries the scene's four colours in their groups.
+void expect_lights_colours(const std::vector<LightsReceiver::Datagram>& datagrams);
+void expect_clock_advances(const std::vector<double>& times);
+// The scene of scene_options as a window of that size shows it.
+void expect_scene_on_screen(XDisplayWatch& watch, int width, int height);
+
+void press_escape(XDisplayWatch& watch);
