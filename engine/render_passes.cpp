@@ -114,8 +114,15 @@ void VkEngine::init_default_renderpass()
                                    0,
                                    VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
                                    0};
-    description.dependencies[1] = {
-        VK_SUBPASS_EXTERNAL, 0, depthStages, depthStages, 0, VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, 0};
+    // Both frame slots share the depth image: the previous frame's depth
+    // writes come before this frame's clear.
+    description.dependencies[1] = {VK_SUBPASS_EXTERNAL,
+                                   0,
+                                   depthStages,
+                                   depthStages,
+                                   VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
+                                   VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
+                                   0};
     renderPass = create_render_pass(device, description);
 
     generateOfflineRenderPass();

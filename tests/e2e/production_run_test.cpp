@@ -135,10 +135,15 @@ struct RefusedStartCase {
     Spoil spoil = Spoil::nothing; // done to spoiledFile before the start
     const char* spoiledFile = nullptr;
     const char* copiedFile = nullptr;
+    bool refusedByTheGpu = false; // a setting the device cannot meet
 };
 
-// Bad content is found while the engine comes up, after its window opened.
-bool opens_window_first(const RefusedStartCase& scenario) { return scenario.spoil != Spoil::nothing; }
+// Bad content, and a size the device cannot make, are found while the
+// engine comes up, after its window opened.
+bool opens_window_first(const RefusedStartCase& scenario)
+{
+    return scenario.spoil != Spoil::nothing || scenario.refusedByTheGpu;
+}
 
 void spoil_file(const fs::path& folder, const RefusedStartCase& scenario)
 {
@@ -184,10 +189,8 @@ TEST_P(RefusedStart, EndsBeforePlayingAndSaysWhy)
     const std::optional<int> status = run.wait_for_exit(60s);
     const std::string output = pass_output_on(run);
     ASSERT_TRUE(status.has_value()) << "did not end by itself";
-    EXPECT_NE(*status, 0);
-    if (scenario.spoil != Spoil::nothing) {
-        EXPECT_EQ(*status, 1) << "a bad content file stops start-up with status 1";
-    }
+    // Without a display: 2; a bad setting or content file: 1 (README).
+    EXPECT_EQ(*status, scenario.withoutDisplay ? 2 : 1);
     EXPECT_NE(output.find(scenario.expectedText), std::string::npos) << output;
     std::this_thread::sleep_for(200ms);
     watch.pump(100ms);
@@ -231,6 +234,18 @@ const RefusedStartCase refused_start_cases[] = {
      "Failed to load texture file assets_export/jupiter_flowmap.png: 32769 x 1 pixels, larger than the GPU's "
      "largest image (",
      Spoil::oversize, "assets_export/jupiter_flowmap.png"},
+    {.name = "WindowLargerThanTheGpuDraws",
+     .config = "[window]\nwidth = 20000\nheight = 20000\nfullscreen = false\n[lights]\nurl = \"127.0.0.1\"\n"
+               "port = PORT\n",
+     .withoutDisplay = false,
+     .expectedText = "The window of 20000 x 20000 pixels is larger than the GPU can draw (at most ",
+     .refusedByTheGpu = true},
+    {.name = "WindowBeyondWhatTheWindowSystemHolds",
+     .config = "[window]\nwidth = 100000\nheight = 100000\nfullscreen = false\n[lights]\nurl = \"127.0.0.1\"\n"
+               "port = PORT\n",
+     .withoutDisplay = false,
+     .expectedText = "The window of 100000 x 100000 pixels is larger than the GPU can draw (at most ",
+     .refusedByTheGpu = true},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedStart, testing::ValuesIn(refused_start_cases), case_name<RefusedStartCase>);
 
