@@ -2,12 +2,14 @@
 
 #include <toml.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include "app/toml_nesting.h"
 #include "app/utf8_text.h"
 
 namespace {
@@ -39,9 +41,22 @@ void check_utf8(const std::string& path, const std::string& text) {
                                  std::to_string(*offset) + ")");
 }
 
+// Far deeper than any settings file needs, far shallower than what runs the
+// TOML library out of stack.
+constexpr int nesting_limit = 64;
+
+void check_nesting(const std::string& path, const std::string& text) {
+    const std::optional<size_t> offset = first_bracket_nested_beyond(text, nesting_limit);
+    if (!offset) return;
+    const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(*offset), '\n');
+    throw config_error(path, "line " + std::to_string(line) + ": arrays or tables nested more than " +
+                                 std::to_string(nesting_limit) + " levels deep");
+}
+
 toml::value parse_document(const std::string& path) {
     const std::string text = read_whole_file(path);
     check_utf8(path, text);
+    check_nesting(path, text);
     std::istringstream stream(text);
     try {
         return toml::parse(stream, path);

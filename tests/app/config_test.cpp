@@ -137,6 +137,19 @@ TEST(ConfigFile, InvalidUtf8InsideAStringIsRefusedBeforeParsing) {
     }
 }
 
+// Four kilobytes of brackets ran the TOML library out of stack.
+TEST(ConfigFile, DeepNestingIsRefusedBeforeParsing) {
+    TempDirectory scratch("app-test");
+    const std::string path = scratch.file("config.toml").string();
+    write_text_file(path, "[window]\nwidth = 1\nx = " + std::string(20000, '[') + std::string(20000, ']') + "\n");
+    try {
+        read_config(path);
+        FAIL() << "no ConfigError";
+    } catch (const ConfigError& error) {
+        EXPECT_EQ(std::string(error.what()), path + ": line 3: arrays or tables nested more than 64 levels deep");
+    }
+}
+
 TEST(ConfigFile, ADirectoryIsNotAConfigFile) {
     TempDirectory scratch("app-test");
     std::filesystem::create_directory(scratch.file("config.toml"));
