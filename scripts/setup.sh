@@ -12,6 +12,7 @@ packages=(
   mesa-vulkan-drivers vulkan-validationlayers vulkan-tools
   xvfb xauth xdotool x11-apps imagemagick libx11-dev
   clang libclang-rt-14-dev
+  libcli11-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
 )
 
 missing=()
