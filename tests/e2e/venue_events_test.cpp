@@ -32,6 +32,14 @@ struct Playing {
     }
 };
 
+// Playing, with frames drawn and datagrams sent, on the test's display.
+void wait_until_playing(XDisplayWatch& watch, Playing& show, ProgramRun& run)
+{
+    watch.pump_until([&] { return show.receiver.count() >= datagrams_before_acting || run.has_exited(); }, 120s);
+    ASSERT_GE(show.receiver.count(), datagrams_before_acting) << pass_output_on(run);
+    ASSERT_FALSE(run.has_exited()) << pass_output_on(run);
+}
+
 bool xdotool(const std::string& arguments) { return std::system(("xdotool " + arguments).c_str()) == 0; }
 
 // The run ended with the window-lost status and said so in one line; the
@@ -58,9 +66,8 @@ TEST(VenueEvents, ResizedWindowPlaysOnAtEachNewSizeAndEndsOnEscape)
     Playing show("resized");
     ASSERT_FALSE(HasFatalFailure());
     ProgramRun run({ZARMUN_PROGRAM, show.folder.path()});
-    ASSERT_TRUE(watch.pump_until(
-        [&] { return show.receiver.count() >= datagrams_before_acting || run.has_exited(); }, 120s));
-    ASSERT_FALSE(run.has_exited()) << pass_output_on(run);
+    wait_until_playing(watch, show, run);
+    ASSERT_FALSE(HasFatalFailure());
 
     // Narrower and taller, then wide and low: the picture must follow each
     // size, with the camera's aspect, not stay at the first one.
@@ -97,9 +104,8 @@ TEST(VenueEvents, WindowDestroyedByAnotherProgramEndsWithOneLine)
     Playing show("window-destroyed");
     ASSERT_FALSE(HasFatalFailure());
     ProgramRun run({ZARMUN_PROGRAM, show.folder.path()});
-    ASSERT_TRUE(watch.pump_until(
-        [&] { return show.receiver.count() >= datagrams_before_acting || run.has_exited(); }, 120s));
-    ASSERT_FALSE(run.has_exited()) << pass_output_on(run);
+    wait_until_playing(watch, show, run);
+    ASSERT_FALSE(HasFatalFailure());
 
     ASSERT_TRUE(xdotool("windowclose " + std::to_string(watch.production_window())));
     expect_lost_ending(run, show.receiver, "The window was closed by another program; the run ends here");
