@@ -35,6 +35,8 @@ struct MusicPlayer {
     std::vector<int16_t> samples;  // fixed while the device runs
     Clock::time_point silent_start{};
     double last_position = 0.0;
+    bool paused = false;
+    double paused_position = 0.0;  // what the clock holds while paused
     std::mutex progress_lock;
     DeviceProgress progress;
 
@@ -132,6 +134,24 @@ double device_position(Clock::time_point now) {
     return std::min(estimate, frames_to_seconds(progress.frames_handed));
 }
 
+// Plays on from `seconds`: the device is handed the music from there, the
+// steady clock counts from there.
+void continue_from(double seconds) {
+    const Clock::time_point now = Clock::now();
+    if (player.source == ClockSource::steady)
+        player.silent_start = now - std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(seconds));
+    if (player.source == ClockSource::device) {
+        const auto frame = static_cast<uint64_t>(seconds * music_output_rate);
+        std::lock_guard<std::mutex> guard(player.progress_lock);
+        player.progress.frames_handed = frame;
+        player.progress.frames_before_last = frame;
+        player.progress.last_callback = now;
+        player.progress.started = true;
+    }
+    player.last_position = seconds;
+}
+
 }  // namespace
 
 void start_music(const std::string& path, const char* audio_driver) {
@@ -158,6 +178,7 @@ void start_music(const std::string& path, const char* audio_driver) {
 }
 
 double music_position() {
+    if (player.paused) return player.paused_position;
     const Clock::time_point now = Clock::now();
     double position = 0.0;
     if (player.source == ClockSource::device)
@@ -169,11 +190,39 @@ double music_position() {
     return player.last_position;
 }
 
+void seek_music(double seconds) {
+    seconds = std::max(0.0, seconds);
+    if (player.paused) {
+        player.paused_position = seconds;
+        return;
+    }
+    continue_from(seconds);
+}
+
+void pause_music(bool paused) {
+    if (paused == player.paused || player.source == ClockSource::none) return;
+    if (paused) {
+        player.paused_position = music_position();
+        player.paused = true;
+        if (player.device != 0) SDL_PauseAudioDevice(player.device, 1);
+        return;
+    }
+    player.paused = false;
+    // What the device had been handed but not played is heard again: a
+    // few milliseconds at most.
+    continue_from(player.paused_position);
+    if (player.device != 0) SDL_PauseAudioDevice(player.device, 0);
+}
+
+bool music_paused() { return player.paused; }
+
 void stop_music() {
     player.close_device();
     player.source = ClockSource::none;
     player.samples.clear();
     player.last_position = 0.0;
+    player.paused = false;
+    player.paused_position = 0.0;
     std::lock_guard<std::mutex> guard(player.progress_lock);
     player.progress = DeviceProgress{};
 }

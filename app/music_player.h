@@ -13,9 +13,19 @@
 void start_music(const std::string& path, const char* audio_driver = nullptr);
 
 // Seconds of music audible now: 0 before start_music, then growing smoothly,
-// never backwards and never past what was handed to the device. After the
-// end of the music it goes on in real time (silence).
+// never backwards (but for a seek) and never past what was handed to the
+// device. After the end of the music it goes on in real time (silence).
+// While paused it holds still.
 double music_position();
+
+// Plays on from that many seconds into the music (0 for less); paused music
+// stays paused, at the new place.
+void seek_music(double seconds);
+
+// Pausing holds the clock and silences the output; resuming plays on from
+// where it was held. Nothing happens before start_music.
+void pause_music(bool paused);
+bool music_paused();
 
 // Stops the music and closes the device; the position reads 0 again.
 void stop_music();

@@ -123,6 +123,60 @@ TEST_F(MusicPlayer, ProcessEndsCleanlyWhileTheMusicPlays) {
     }
 }
 
+// Seeking and pausing work alike on the device clock and on the steady
+// clock that stands in when there is no device.
+class MusicControls : public MusicPlayer, public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        write_tone_mp3(scratch.file("music.mp3"), 44100, 2, 40.0, 440.0);
+        testing::internal::CaptureStdout();  // the steady clock says why in a line
+        start_music(scratch.file("music.mp3").string(), GetParam());
+        testing::internal::GetCapturedStdout();
+    }
+};
+
+// After a seek the clock reads from the new place, forwards or back, and is
+// never ahead of real time from there.
+TEST_P(MusicControls, SeekMovesTheClockBothWays) {
+    for (const double target : {30.0, 2.0, 0.0}) {
+        const Clock::time_point sought = Clock::now();
+        seek_music(target);
+        const ClockWatch watch = watch_clock(Clock::now(), 100ms);
+        EXPECT_FALSE(watch.went_backwards) << "after a seek to " << target;
+        EXPECT_GE(music_position(), target);
+        EXPECT_LE(music_position(), target + seconds_since(sought) + ahead_margin);
+    }
+    seek_music(-5.0);
+    EXPECT_LE(music_position(), ahead_margin);
+}
+
+TEST_P(MusicControls, PauseHoldsTheClockAndResumePlaysOnFromThere) {
+    seek_music(10.0);
+    pause_music(true);
+    EXPECT_TRUE(music_paused());
+    const double held = music_position();
+    EXPECT_GE(held, 10.0);
+    std::this_thread::sleep_for(60ms);
+    EXPECT_EQ(music_position(), held);
+
+    seek_music(20.0);  // a seek while paused moves the held place
+    EXPECT_EQ(music_position(), 20.0);
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(music_position(), 20.0);
+
+    pause_music(false);
+    EXPECT_FALSE(music_paused());
+    const ClockWatch watch = watch_clock(Clock::now(), 300ms);
+    EXPECT_FALSE(watch.went_backwards);
+    EXPECT_GE(music_position(), 20.0);
+    EXPECT_GT(watch.last, 20.0) << "the clock did not move on after resuming";
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, MusicControls, testing::Values("dummy", "no-such-driver"),
+                         [](const auto& info) {
+                             return std::string(info.param) == "dummy" ? "device" : "steady";
+                         });
+
 struct SilentCase {
     const char* name;
     const char* file_content;  // null: no music file; "tone": a playable file
