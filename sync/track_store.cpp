@@ -64,18 +64,19 @@ bool read_key(const TrackFileIo& io, void* file, TrackKey& key)
 // Keeps only the keys the file holds whole: a file shorter than its count
 // gives fewer keys, never keys of undefined content. The array grows as keys
 // arrive, so a count far beyond the file's length reserves no memory for it.
-void load_keys(const TrackFileIo& io, void* file, Track& track)
+// True when the file held every key its count promised.
+bool load_keys(const TrackFileIo& io, void* file, Track& track)
 {
     unsigned char count_bytes[track_count_size];
     if (io.read(count_bytes, track_count_size, 1, file) != 1)
-        return;
+        return false;
     const int32_t declared_count = decode_le_i32(count_bytes);
 
     int64_t capacity = 0;
     for (int32_t index = 0; index < declared_count; ++index) {
         TrackKey key;
         if (!read_key(io, file, key))
-            return;
+            return false;
         if (index == capacity) {
             capacity = std::min<int64_t>(declared_count, std::max<int64_t>(16, capacity * 2));
             auto* grown = static_cast<TrackKey*>(std::realloc(track.keys, size_t(capacity) * sizeof(TrackKey)));
@@ -83,13 +84,14 @@ void load_keys(const TrackFileIo& io, void* file, Track& track)
                 std::free(track.keys);
                 track.keys = nullptr;
                 track.key_count = 0;
-                return;
+                return false;
             }
             track.keys = grown;
         }
         track.keys[index] = key;
         track.key_count = index + 1;
     }
+    return true;
 }
 
 Track* create_track(const char* name)
@@ -221,4 +223,22 @@ Track* find_or_load_track(const char* name)
     load_keys(device.io, file, *track);
     device.io.close(file);
     return track;
+}
+
+bool reload_track(const TrackDevice& device, Track& track)
+{
+    void* file = device.io.open(track_file_path(device.base_name, track.name), "rb");
+    if (!file)
+        return false;
+    Track fresh;
+    const bool whole = load_keys(device.io, file, fresh);
+    device.io.close(file);
+    if (!whole) {
+        std::free(fresh.keys);
+        return false;
+    }
+    std::free(track.keys);
+    track.keys = fresh.keys;
+    track.key_count = fresh.key_count;
+    return true;
 }

@@ -59,3 +59,9 @@ void set_track_device(TrackDevice* device);
 // The track of that name, its file read on the first request; null when
 // there is no device or memory runs out.
 Track* find_or_load_track(const char* name);
+
+// Reads the track's file again and, when it holds every key its count
+// promises, puts those keys in place of the track's. The track stays at its
+// address, where the cache finds it. A missing file, or one caught half
+// written, leaves the track as it was. True when the keys were replaced.
+bool reload_track(const TrackDevice& device, Track& track);
