@@ -1,12 +1,14 @@
+#include "app/command_line.h"
 #include "app/config.h"
+#include "app/light_values.h"
 #include "app/music_player.h"
+#include "app/production_files.h"
+#include "app/render_run.h"
 #include "app/stop_signals.h"
 #include "app/window_system_watch.h"
 #include "engine/vk_engine.h"
 #include "lights/lights_sender.h"
 #include "sync/music_clock.h"
-#include "sync/track_cache.h"
-#include "sync/track_names.h"
 
 #include <GLFW/glfw3.h>
 
@@ -16,9 +18,6 @@
 namespace {
 
 constexpr const char* production_title = "Zar Mun";
-constexpr const char* config_file = "config.toml";
-constexpr const char* music_file = "assets_export/space_noise.mp3";
-constexpr double production_end_seconds = 122.0;
 // The show could not go on for want of a window (listed in the README with
 // the other exit statuses).
 constexpr int status_window_lost = 3;
@@ -48,11 +47,8 @@ void play_one_frame(VkEngine& engine)
         glfwSetWindowShouldClose(engine.window, GLFW_TRUE);
     }
 
-    const float right = track_value(track_names::LightRight);
-    const float left = track_value(track_names::LightLeft);
-    const float back = track_value(track_names::LightBack);
-    const float front = track_value(track_names::LightFront);
-    send_lights(front, back, left, right);
+    const LightValues lights = light_track_values();
+    send_lights(lights.front, lights.back, lights.left, lights.right);
 
     engine.draw();
 }
@@ -69,11 +65,8 @@ void end_on_lost_display()
 
 bool window_lost(const VkEngine& engine) { return engine.windowLost || window_destroyed_from_outside(); }
 
-} // namespace
-
-int main()
+int play_show()
 {
-    watch_stop_signals();
     VkEngine engine{};
 
     Config config;
@@ -116,4 +109,23 @@ int main()
     stop_music();
     engine.cleanup();
     return lost ? status_window_lost : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    watch_stop_signals();
+    const CommandLine line = parse_command_line(argc, argv);
+    switch (line.mode) {
+    case RunMode::show:
+        return play_show();
+    case RunMode::render_video:
+    case RunMode::render_still:
+        return run_render(line);
+    case RunMode::print_and_end:
+        std::fputs(line.text.c_str(), line.textIsError ? stderr : stdout);
+        return line.status;
+    }
+    return 1;
 }

@@ -11,6 +11,20 @@
 #include <cinttypes>
 #include <cstdio>
 
+namespace {
+
+InstanceSettings engine_instance_settings()
+{
+    InstanceSettings settings;
+    settings.applicationName = "Vurno Vulkan Application";
+    settings.apiVersion = VK_API_VERSION_1_1;
+    settings.requestValidation = true;
+    settings.debugMessenger = true;
+    return settings;
+}
+
+} // namespace
+
 void VkEngine::init_gpu()
 {
     uint32_t windowExtensionCount = 0;
@@ -18,18 +32,28 @@ void VkEngine::init_gpu()
     if (windowExtensions == nullptr) {
         fail_vk("Could not create the Vulkan instance: the window system offers no Vulkan surface support");
     }
-    InstanceSettings settings;
-    settings.applicationName = "Vurno Vulkan Application";
-    settings.apiVersion = VK_API_VERSION_1_1;
-    settings.requestValidation = true;
-    settings.debugMessenger = true;
+    InstanceSettings settings = engine_instance_settings();
     settings.requiredExtensions.assign(windowExtensions, windowExtensions + windowExtensionCount);
     const BuiltInstance builtInstance = build_instance(settings);
     instance = builtInstance.instance;
     debugMessenger = builtInstance.debugMessenger;
 
     require_vk(glfwCreateWindowSurface(instance, window, nullptr, &surface), "Could not create the window surface");
+    init_device(builtInstance.debugUtils);
+}
 
+// A render draws into images of its own: no window-system extension, no
+// surface, and any device with a graphics queue.
+void VkEngine::init_gpu_without_window()
+{
+    const BuiltInstance builtInstance = build_instance(engine_instance_settings());
+    instance = builtInstance.instance;
+    debugMessenger = builtInstance.debugMessenger;
+    init_device(builtInstance.debugUtils);
+}
+
+void VkEngine::init_device(bool debugUtils)
+{
     const SelectedDevice selected = select_physical_device(instance, surface, VK_API_VERSION_1_1);
     physicalDevice = selected.physicalDevice;
     const BuiltDevice builtDevice = build_device(physicalDevice, surface);
@@ -43,7 +67,7 @@ void VkEngine::init_gpu()
     graphicsQueue = builtDevice.graphicsQueue;
     graphicsQueueFamily = builtDevice.graphicsQueueFamily;
 
-    require_vk(create_gpu_allocator(instance, physicalDevice, device, &allocator, builtInstance.debugUtils),
+    require_vk(create_gpu_allocator(instance, physicalDevice, device, &allocator, debugUtils),
                "Could not create the GPU memory allocator");
 }
 
@@ -58,7 +82,11 @@ void VkEngine::init_swapchain()
     // The callbacks read the members when they run: a swapchain re-created
     // for a new window size is destroyed in the same place as the first.
     cleanupQueue.push([this] { destroy_reported("swapchain", vkDestroySwapchainKHR, device, swapchain); });
+    init_depth_image();
+}
 
+void VkEngine::init_depth_image()
+{
     depthFormat = VK_FORMAT_D32_SFLOAT;
     create_depth_image();
     cleanupQueue.push([this] { destroy_depth_image(); });

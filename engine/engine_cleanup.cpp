@@ -22,13 +22,18 @@ void VkEngine::cleanup()
 
     cleanupQueue.flush();
 
-    destroy_reported("surface", vkDestroySurfaceKHR, instance, surface);
+    // A render has neither a surface nor a window.
+    if (surface != VK_NULL_HANDLE) {
+        destroy_reported("surface", vkDestroySurfaceKHR, instance, surface);
+    }
     destroy_debug_messenger(instance, debugMessenger);
     destroy_gpu_allocator(allocator);
     vkDestroyDevice(device, nullptr);
     report_destroyed("device", device);
     vkDestroyInstance(instance, nullptr);
     report_destroyed("instance", instance);
-    glfwDestroyWindow(window);
-    report_destroyed("window", window);
+    if (window != nullptr) {
+        glfwDestroyWindow(window);
+        report_destroyed("window", window);
+    }
 }

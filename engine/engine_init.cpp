@@ -1,5 +1,6 @@
 #include "engine/vk_engine.h"
 
+#include "engine/vk_bringup.h"
 #include "sync/track_cache.h"
 #include "sync/track_names.h"
 #include "sync/track_store.h"
@@ -16,6 +17,28 @@ void VkEngine::init(int32_t width, int32_t height, bool fullscreen, const std::s
     init_commands();
     init_default_renderpass();
     init_framebuffers();
+    init_content();
+}
+
+void VkEngine::init_without_window(uint32_t width, uint32_t height)
+{
+    if (!vulkan_device_present()) {
+        return; // the entry point says so
+    }
+    windowExtent = {width, height};
+    init_gpu_without_window();
+    require_picture_fits(windowExtent, deviceProperties.limits.maxImageDimension2D);
+    init_final_target();
+    init_depth_image();
+    init_commands();
+    init_final_renderpass();
+    init_final_framebuffer();
+    init_content();
+}
+
+// Everything after the final target: the same for a show and a render.
+void VkEngine::init_content()
+{
     init_sync_structures();
     init_descriptors();
     init_meshPipeline();

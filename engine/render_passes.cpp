@@ -132,6 +132,45 @@ void VkEngine::init_default_renderpass()
     });
 }
 
+// A render's final pass: as the show's, but its picture is left ready to be
+// copied out rather than presented.
+void VkEngine::init_final_renderpass()
+{
+    RenderPassDescription description;
+    description.attachments[0] = attachment(finalTarget.format, VK_ATTACHMENT_STORE_OP_STORE,
+                                            VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+    description.attachments[1] = attachment(depthFormat, VK_ATTACHMENT_STORE_OP_STORE, VK_ATTACHMENT_LOAD_OP_CLEAR,
+                                            VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
+    description.colorReference = {0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
+    constexpr VkPipelineStageFlags depthStages =
+        VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
+    // The previous frame's copy has read the picture, and its depth writes
+    // are done, before this frame draws over both.
+    description.dependencies[0] = {VK_SUBPASS_EXTERNAL,
+                                   0,
+                                   VK_PIPELINE_STAGE_TRANSFER_BIT | VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT |
+                                       depthStages,
+                                   VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | depthStages,
+                                   VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
+                                   VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
+                                   0};
+    // The picture is written before the copy reads it.
+    description.dependencies[1] = {0,
+                                   VK_SUBPASS_EXTERNAL,
+                                   VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                                   VK_PIPELINE_STAGE_TRANSFER_BIT,
+                                   VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
+                                   VK_ACCESS_TRANSFER_READ_BIT,
+                                   0};
+    renderPass = create_render_pass(device, description);
+
+    generateOfflineRenderPass();
+
+    cleanupQueue.push([device = device, renderPass = renderPass] {
+        destroy_reported("render pass", vkDestroyRenderPass, device, renderPass);
+    });
+}
+
 void VkEngine::generateOfflineRenderPass()
 {
     OffscreenPass& pass = offscreenPasses.emplace_back();
@@ -228,4 +267,13 @@ void VkEngine::destroy_framebuffers()
         destroy_reported("framebuffer", vkDestroyFramebuffer, device, framebuffers[i]);
         destroy_reported("image view", vkDestroyImageView, device, swapchainImageViews[i]);
     }
+}
+
+// The one framebuffer of a render: the final target and the depth image.
+void VkEngine::init_final_framebuffer()
+{
+    framebuffers = {create_framebuffer(device, renderPass, finalTarget.view, depthImageView, windowExtent)};
+    cleanupQueue.push([device = device, framebuffer = framebuffers.front()] {
+        destroy_reported("framebuffer", vkDestroyFramebuffer, device, framebuffer);
+    });
 }

@@ -114,6 +114,9 @@ std::string unsuitability(VkPhysicalDevice device, const VkPhysicalDevicePropert
     if (!lowest_graphics_family(families)) {
         return "has no graphics queue";
     }
+    if (surface == VK_NULL_HANDLE) {
+        return {}; // drawing for a render only: nothing is presented
+    }
     bool presents = false;
     for (uint32_t family = 0; family < families.size() && !presents; ++family) {
         presents = family_presents(device, family, surface);
@@ -213,6 +216,24 @@ BuiltInstance build_instance(const InstanceSettings& settings)
     return built;
 }
 
+bool vulkan_device_present()
+{
+    VkApplicationInfo application{};
+    application.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
+    application.apiVersion = VK_API_VERSION_1_1;
+    VkInstanceCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
+    info.pApplicationInfo = &application;
+    VkInstance instance = VK_NULL_HANDLE;
+    if (vkCreateInstance(&info, nullptr, &instance) != VK_SUCCESS) {
+        return false;
+    }
+    uint32_t count = 0;
+    vkEnumeratePhysicalDevices(instance, &count, nullptr);
+    vkDestroyInstance(instance, nullptr);
+    return count > 0;
+}
+
 SelectedDevice select_physical_device(VkInstance instance, VkSurfaceKHR surface, uint32_t minimumApiVersion)
 {
     const auto devices = enumerate<VkPhysicalDevice>(
@@ -252,7 +273,7 @@ BuiltDevice build_device(VkPhysicalDevice physicalDevice, VkSurfaceKHR surface)
     if (!family) {
         fail(std::string("Could not create the Vulkan device: ") + properties.deviceName + " has no graphics queue");
     }
-    if (!family_presents(physicalDevice, *family, surface)) {
+    if (surface != VK_NULL_HANDLE && !family_presents(physicalDevice, *family, surface)) {
         fail(std::string("Could not create the Vulkan device: the graphics queue family ") + std::to_string(*family) +
              " of " + properties.deviceName + " cannot present to the window");
     }
@@ -269,7 +290,7 @@ BuiltDevice build_device(VkPhysicalDevice physicalDevice, VkSurfaceKHR surface)
     info.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO;
     info.queueCreateInfoCount = 1;
     info.pQueueCreateInfos = &queueInfo;
-    info.enabledExtensionCount = 1;
+    info.enabledExtensionCount = surface != VK_NULL_HANDLE ? 1 : 0;
     info.ppEnabledExtensionNames = extensions;
 
     BuiltDevice built;
@@ -335,12 +356,27 @@ BuiltSwapchain build_swapchain(VkPhysicalDevice physicalDevice, VkDevice device,
     return built;
 }
 
-void require_window_fits(VkExtent2D windowExtent, uint32_t maxImageDimension)
+namespace {
+
+void require_fits(VkExtent2D extent, uint32_t maxImageDimension, const std::string& what, const char* remedy)
 {
-    if (windowExtent.width <= maxImageDimension && windowExtent.height <= maxImageDimension) {
+    if (extent.width <= maxImageDimension && extent.height <= maxImageDimension) {
         return;
     }
-    fail_startup("The window of " + std::to_string(windowExtent.width) + " x " + std::to_string(windowExtent.height) +
+    fail_startup(what + " of " + std::to_string(extent.width) + " x " + std::to_string(extent.height) +
                  " pixels is larger than the GPU can draw (at most " + std::to_string(maxImageDimension) + " x " +
-                 std::to_string(maxImageDimension) + "); choose a smaller window.width and window.height in config.toml");
+                 std::to_string(maxImageDimension) + "); " + remedy);
+}
+
+} // namespace
+
+void require_window_fits(VkExtent2D windowExtent, uint32_t maxImageDimension)
+{
+    require_fits(windowExtent, maxImageDimension, "The window",
+                 "choose a smaller window.width and window.height in config.toml");
+}
+
+void require_picture_fits(VkExtent2D pictureExtent, uint32_t maxImageDimension)
+{
+    require_fits(pictureExtent, maxImageDimension, "The picture", "choose a smaller --size");
 }

@@ -60,12 +60,19 @@ struct BuiltSwapchain {
 
 BuiltInstance build_instance(const InstanceSettings& settings);
 
+// Whether a Vulkan driver with at least one device is there at all, asked of
+// a bare instance that is destroyed again; a window's absence is found
+// through the window system instead.
+bool vulkan_device_present();
+
 // A device with at least minimumApiVersion, a graphics queue family, a family
 // that presents to the surface and the swapchain extension; discrete GPUs
-// first, then integrated, then the rest.
+// first, then integrated, then the rest. With no surface (a render to a file)
+// a graphics queue is all it needs.
 SelectedDevice select_physical_device(VkInstance instance, VkSurfaceKHR surface, uint32_t minimumApiVersion);
 
-// One queue of the lowest-numbered graphics family, which must also present.
+// One queue of the lowest-numbered graphics family, which must also present
+// to the surface; with no surface, no presentation and no swapchain extension.
 BuiltDevice build_device(VkPhysicalDevice physicalDevice, VkSurfaceKHR surface);
 
 BuiltSwapchain build_swapchain(VkPhysicalDevice physicalDevice, VkDevice device, VkSurfaceKHR surface,
@@ -74,6 +81,8 @@ BuiltSwapchain build_swapchain(VkPhysicalDevice physicalDevice, VkDevice device,
 // A window the GPU cannot make images of (wider or taller than its largest 2D
 // image) ends the start-up with a line giving the size and the limit.
 void require_window_fits(VkExtent2D windowExtent, uint32_t maxImageDimension);
+// The same for a render's picture, with the command-line option to change.
+void require_picture_fits(VkExtent2D pictureExtent, uint32_t maxImageDimension);
 
 // Looked up when called; nothing happens when the loader has no such function.
 void destroy_debug_messenger(VkInstance instance, VkDebugUtilsMessengerEXT messenger);

@@ -54,6 +54,26 @@ struct LoadedShader {
     VkShaderModule module = VK_NULL_HANDLE;
 };
 
+// Where a render's final pass draws in place of a swapchain image, and the
+// host-visible buffer its picture is copied to after every frame.
+struct FinalTarget {
+    VkFormat format = VK_FORMAT_UNDEFINED;
+    VkImage image = VK_NULL_HANDLE;
+    GpuAllocation allocation = nullptr;
+    VkImageView view = VK_NULL_HANDLE;
+    AllocatedBuffer readback;
+    const uint8_t* pixels = nullptr; // the readback buffer, mapped while the engine lives
+};
+
+// The last frame a render drew: rows from the top, four bytes a pixel (the
+// fourth unused), no padding between rows; sRGB-encoded as a screen shows it.
+struct FinalPicture {
+    const uint8_t* pixels = nullptr;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool blueFirst = false; // B, G, R order rather than R, G, B
+};
+
 constexpr int frame_slot_count = 2;
 
 // The one renderer object: owns the window, every Vulkan object, the assets,
@@ -111,9 +131,15 @@ public:
     bool swapchainOutdated = false;
     // The window was destroyed from outside: nothing can be drawn any more.
     bool windowLost = false;
+    // Only for a render, which has no window (init_without_window).
+    FinalTarget finalTarget;
 
     // lifecycle (engine/engine_init.cpp, engine/engine_cleanup.cpp)
     void init(int32_t width, int32_t height, bool fullscreen, const std::string& title);
+    // For a render: the same scene drawn at that size into the final target,
+    // with no window, surface or swapchain.
+    void init_without_window(uint32_t width, uint32_t height);
+    void init_content();
     void cleanup();
 
     // init's window steps (engine/window.cpp): false when Vulkan is not supported
@@ -121,7 +147,10 @@ public:
 
     // bring-up (engine/bringup.cpp)
     void init_gpu();
+    void init_gpu_without_window();
+    void init_device(bool debugUtils);
     void init_swapchain();
+    void init_depth_image();
     BuiltSwapchain request_swapchain() const;
     void use_swapchain(const BuiltSwapchain& built);
     void create_depth_image();
@@ -143,6 +172,13 @@ public:
     void destroy_offscreen_targets();
     void create_framebuffers();
     void destroy_framebuffers();
+    void init_final_renderpass();
+    void init_final_framebuffer();
+
+    // a render's final target and its read-back (engine/final_target.cpp)
+    void init_final_target();
+    void record_final_copy(VkCommandBuffer commandBuffer);
+    FinalPicture final_picture() const;
 
     // descriptors (engine/descriptors.cpp)
     void init_descriptors();
@@ -174,6 +210,7 @@ public:
 
     // frame loop (scene/frame_loop.cpp)
     void draw();
+    void draw_to_final_target();
     void record_frame(uint32_t imageIndex);
     bool accept_swapchain_result(VkResult result);
     void draw_object_range(VkCommandBuffer commandBuffer, const SceneObject* firstObject, int32_t objectCount,

@@ -109,6 +109,28 @@ void VkEngine::draw()
     }
 }
 
+// A render's frame: drawn at the music clock's time exactly (during a render
+// the clock is the frame's time), through the same recording as a show's
+// frame, into the final target; returns once the picture is read back.
+void VkEngine::draw_to_final_target()
+{
+    productionTime = music_position_seconds();
+
+    FrameResources& frame = frames[frameCount & 1];
+    check_vk(vkResetFences(device, 1, &frame.renderFence));
+    check_vk(vkResetCommandBuffer(frame.commandBuffer, 0));
+    record_frame(0);
+
+    VkSubmitInfo submit{};
+    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    submit.commandBufferCount = 1;
+    submit.pCommandBuffers = &frame.commandBuffer;
+    check_vk(vkQueueSubmit(graphicsQueue, 1, &submit, frame.renderFence));
+    // A large picture on a software driver may take far longer than a show's frame.
+    check_vk(vkWaitForFences(device, 1, &frame.renderFence, VK_TRUE, UINT64_MAX));
+    frameCount += 1;
+}
+
 // Whether the image was acquired or presented. A swapchain that no longer
 // fits the window is rebuilt before the next frame, and a lost window ends
 // the run; every other failure is fatal as usual.
@@ -209,6 +231,9 @@ void VkEngine::record_frame(uint32_t imageIndex)
     push.time = 0.0f;
     draw_object_range(cmd, postProcessObjects.data(), static_cast<int32_t>(postProcessObjects.size()), &push);
     vkCmdEndRenderPass(cmd);
+    if (finalTarget.image != VK_NULL_HANDLE) {
+        record_final_copy(cmd); // a render reads its picture back
+    }
 
     check_vk(vkEndCommandBuffer(cmd));
 }

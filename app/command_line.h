@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// What the program was asked to do on its command line. No options: the show.
+
+// Status for a command line the parser refuses (unknown option, missing or
+// malformed value, options that do not go together): EX_USAGE of sysexits.
+inline constexpr int usage_status = 64;
+
+enum class RunMode {
+    show,
+    render_video, // --render FILE
+    render_still, // --still SECONDS FILE
+    print_and_end // --help, --version or a refused command line: print `text`, end with `status`
+};
+
+struct CommandLine {
+    RunMode mode = RunMode::show;
+    std::string outputPath;
+    double stillSeconds = 0.0;
+    int fps = 0;      // 0: not given
+    std::string size; // WIDTHxHEIGHT as given; empty: not given
+    std::optional<double> from;
+    std::optional<double> to;
+    bool lightsStrip = false;
+    std::string text; // for print_and_end, ending in a newline
+    bool textIsError = false; // goes to standard error
+    int status = 0;
+};
+
+CommandLine parse_command_line(int argc, const char* const* argv);
