@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 // The production started as its own process in a working folder, with its
@@ -15,6 +16,7 @@ public:
         std::filesystem::path workingFolder;
         bool withoutDisplay = false; // start it with DISPLAY unset
         std::string display = {};    // another DISPLAY than the test's own, when set
+        std::vector<std::string> arguments = {};
     };
 
     explicit ProgramRun(const Options& options);

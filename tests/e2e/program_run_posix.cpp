@@ -14,6 +14,11 @@ ProgramRun::ProgramRun(const Options& options) : outputPath_(options.workingFold
     const std::string program = options.program.string();
     const std::string folder = options.workingFolder.string();
     const std::string outputPath = outputPath_.string();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : options.arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
         const int output = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -33,7 +38,7 @@ ProgramRun::ProgramRun(const Options& options) : outputPath_(options.workingFold
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
         }
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
 }

@@ -1,0 +1,116 @@
+// The command line as the parser reads it: no options is the show, the
+// render options give what they say, and anything the parser cannot take
+// gives one line and the usage status.
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+CommandLine parse(std::vector<const char*> arguments)
+{
+    arguments.insert(arguments.begin(), "zarmun");
+    return parse_command_line(static_cast<int>(arguments.size()), arguments.data());
+}
+
+TEST(CommandLine, NoOptionsIsTheShow)
+{
+    const CommandLine line = parse({});
+    EXPECT_EQ(line.mode, RunMode::show);
+    EXPECT_TRUE(line.text.empty());
+}
+
+TEST(CommandLine, RenderOptionsAreTakenAsGiven)
+{
+    const CommandLine line = parse({"--render", "out.mp4", "--fps", "25", "--size", "640x360", "--from", "1.5",
+                                    "--to", "3", "--lights-strip"});
+    EXPECT_EQ(line.mode, RunMode::render_video);
+    EXPECT_EQ(line.outputPath, "out.mp4");
+    EXPECT_EQ(line.fps, 25);
+    EXPECT_EQ(line.size, "640x360");
+    ASSERT_TRUE(line.from.has_value());
+    ASSERT_TRUE(line.to.has_value());
+    EXPECT_EQ(*line.from, 1.5);
+    EXPECT_EQ(*line.to, 3.0);
+    EXPECT_TRUE(line.lightsStrip);
+}
+
+TEST(CommandLine, UnsetRenderOptionsStayUnset)
+{
+    const CommandLine line = parse({"--render", "out.mp4"});
+    EXPECT_EQ(line.fps, 0);
+    EXPECT_TRUE(line.size.empty());
+    EXPECT_FALSE(line.from.has_value());
+    EXPECT_FALSE(line.to.has_value());
+    EXPECT_FALSE(line.lightsStrip);
+}
+
+TEST(CommandLine, StillTakesATimeAndAFile)
+{
+    const CommandLine line = parse({"--still", "30.25", "frame.png", "--size", "425x225"});
+    EXPECT_EQ(line.mode, RunMode::render_still);
+    EXPECT_EQ(line.stillSeconds, 30.25);
+    EXPECT_EQ(line.outputPath, "frame.png");
+    EXPECT_EQ(line.size, "425x225");
+}
+
+TEST(CommandLine, HelpNamesEveryOptionOnStandardOutput)
+{
+    const CommandLine line = parse({"--help"});
+    EXPECT_EQ(line.mode, RunMode::print_and_end);
+    EXPECT_EQ(line.status, 0);
+    EXPECT_FALSE(line.textIsError);
+    for (const char* option : {"--help", "--version", "--render", "--still", "--fps", "--size", "--from", "--to",
+                               "--lights-strip"}) {
+        EXPECT_NE(line.text.find(option), std::string::npos) << option;
+    }
+}
+
+TEST(CommandLine, VersionIsOneLine)
+{
+    const CommandLine line = parse({"--version"});
+    EXPECT_EQ(line.mode, RunMode::print_and_end);
+    EXPECT_EQ(line.status, 0);
+    EXPECT_EQ(line.text, "zarmun 1.0\n");
+}
+
+struct RefusedCase {
+    const char* name;
+    std::vector<const char*> arguments;
+    const char* said; // part of the one line
+};
+
+class RefusedCommandLine : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedCommandLine, GivesOneLineAndTheUsageStatus)
+{
+    const CommandLine line = parse(GetParam().arguments);
+    EXPECT_EQ(line.mode, RunMode::print_and_end);
+    EXPECT_EQ(line.status, usage_status);
+    EXPECT_TRUE(line.textIsError);
+    EXPECT_NE(line.text.find(GetParam().said), std::string::npos) << line.text;
+    EXPECT_EQ(line.text.find('\n'), line.text.size() - 1) << "not one line: " << line.text;
+}
+
+const RefusedCase refused_cases[] = {
+    {"UnknownOption", {"--bogus"}, "--bogus"},
+    {"StrayArgument", {"film.mp4"}, "film.mp4"},
+    {"RenderWithoutFile", {"--render"}, "--render"},
+    {"StillWithoutFile", {"--still", "3"}, "--still"},
+    {"StillTimeNotANumber", {"--still", "soon", "a.png"}, "soon"},
+    {"FpsNotANumber", {"--render", "a.mp4", "--fps", "fast"}, "fast"},
+    {"FromNotANumber", {"--render", "a.mp4", "--from", "start"}, "start"},
+    {"FpsWithoutRender", {"--fps", "30"}, "--render"},
+    {"FromWithoutRender", {"--from", "3"}, "--render"},
+    {"SizeWithoutRender", {"--size", "640x360"}, "--size goes with --render or --still"},
+    {"StripWithoutRender", {"--lights-strip"}, "--lights-strip goes with --render or --still"},
+    {"RenderAndStill", {"--render", "a.mp4", "--still", "3", "a.png"}, "--still"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedCommandLine, testing::ValuesIn(refused_cases),
+                         [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+} // namespace
