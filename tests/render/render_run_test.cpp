@@ -1,0 +1,327 @@
+// The real program renders a small fixture production with DISPLAY unset:
+// what the video holds, that it is the same twice, that a still is the
+// video's frame, the lights strip, the sound's cut, and every refusal.
+#include "app/music_decoder.h"
+#include "lights/lights_layout.h"
+#include "lights/lights_packet.h"
+#include "sync/track_evaluation.h"
+#include "sync/track_names.h"
+#include "tests/e2e/fixture_production.h"
+#include "tests/e2e/program_run.h"
+#include "tests/render/render_checks.h"
+#include "tools/mp3-encoder/mp3_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <iostream>
+#include <thread>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int rows_per_second = 10;
+constexpr uint32_t clip_width = 320;
+constexpr uint32_t clip_height = 180;
+constexpr int clip_fps = 12;
+constexpr const char* clip_range = "--from 1 --to 2";
+// The music is silent until this time, then a loud tone.
+constexpr double tone_start = 1.5;
+constexpr double music_seconds = 4.0;
+
+// Tracks that change from frame to frame: the planet sweeps across the
+// picture, letter Z rises, two light groups fade.
+const FixtureTrack moving_tracks[] = {
+    {track_names::planetX, {{0, -40.0f, 1}, {40, 40.0f, 0}}},
+    {track_names::planetZ, {{0, -60.0f, 0}}},
+    {track_names::Z, {{0, 0.0f, 1}, {20, 1.0f, 0}}},
+    {track_names::LightFront, {{0, 0.0f, 1}, {20, 1.0f, 0}}},
+    {track_names::LightBack, {{0, 3.0f, 0}}},
+    {track_names::LightLeft, {{0, 2.0f, 1}, {30, 0.5f, 0}}},
+    {track_names::LightRight, {{0, 2.5f, 0}}},
+};
+
+void write_music_with_tone(const fs::path& path)
+{
+    const auto frames = static_cast<size_t>(music_seconds * music_output_rate);
+    const auto silent = static_cast<size_t>(tone_start * music_output_rate);
+    std::vector<int16_t> samples(frames * 2, 0);
+    for (size_t i = silent; i < frames; ++i) {
+        const auto value = static_cast<int16_t>(16000 * std::sin(2.0 * M_PI * 440.0 * i / music_output_rate));
+        samples[2 * i] = value;
+        samples[2 * i + 1] = value;
+    }
+    std::string error;
+    ASSERT_TRUE(encode_mp3(path.string(), samples, music_output_rate, 2, &error)) << error;
+}
+
+void lay_out_render_production(const fs::path& folder)
+{
+    FixtureOptions options;
+    options.width = static_cast<int>(clip_width);
+    options.height = static_cast<int>(clip_height);
+    options.musicSeconds = music_seconds;
+    options.tracks.assign(std::begin(moving_tracks), std::end(moving_tracks));
+    write_production_files(folder, options);
+    write_text_file(folder / "config.toml", config_text(options));
+    write_music_with_tone(folder / "assets_export" / "space_noise.mp3");
+}
+
+// One folder and one clip for the tests that only read it.
+class RenderedClip : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = new TempDirectory("render-clip", {.keepAfterFailure = true});
+        lay_out_render_production(folder->path());
+        clipRun = new CommandRun(run_render(folder->path(), std::string("--render clip.mp4 --fps 12 ") + clip_range));
+    }
+    static void TearDownTestSuite()
+    {
+        delete clipRun;
+        delete folder;
+    }
+    void SetUp() override
+    {
+        ASSERT_EQ(clipRun->status, 0) << clipRun->out << clipRun->err;
+        ASSERT_TRUE(fs::exists(clip()));
+    }
+    static fs::path clip() { return folder->file("clip.mp4"); }
+
+    static inline TempDirectory* folder = nullptr;
+    static inline CommandRun* clipRun = nullptr;
+};
+
+TEST_F(RenderedClip, HoldsFpsFramesOfH264AndOneSecondOfAac)
+{
+    const std::vector<StreamFacts> streams = stream_facts(clip());
+    ASSERT_EQ(streams.size(), 2u);
+    const StreamFacts& video = streams[0];
+    EXPECT_EQ(video.codec, "h264");
+    EXPECT_EQ(video.pixelFormat, "yuv420p");
+    EXPECT_EQ(video.width, static_cast<int>(clip_width));
+    EXPECT_EQ(video.height, static_cast<int>(clip_height));
+    EXPECT_EQ(video.frames, clip_fps);
+    EXPECT_NEAR(video.seconds, 1.0, 1e-6);
+    const StreamFacts& audio = streams[1];
+    EXPECT_EQ(audio.codec, "aac");
+    EXPECT_EQ(audio.sampleRate, music_output_rate);
+    EXPECT_EQ(audio.channels, 2);
+    // One AAC frame is 1024 samples.
+    EXPECT_NEAR(audio.seconds, 1.0, 1024.0 / music_output_rate);
+    const std::vector<int16_t> sound = decoded_sound(clip());
+    EXPECT_NEAR(static_cast<double>(sound.size()) / 2 / music_output_rate, 1.0, 1024.0 / music_output_rate);
+}
+
+TEST_F(RenderedClip, SaysWhatItWroteInItsLastLine)
+{
+    EXPECT_NE(clipRun->out.find("Wrote clip.mp4: 1.00 s, 12 frames of 320 x 180, "), std::string::npos)
+        << clipRun->out;
+    EXPECT_NE(clipRun->out.find("frame 12 of 12 (100 %)"), std::string::npos) << clipRun->out;
+    for (const std::string& name : files_in(folder->path())) {
+        EXPECT_EQ(name.find(".partial"), std::string::npos) << "a temporary file was left behind: " << name;
+    }
+}
+
+TEST_F(RenderedClip, SoundIsTheMusicCutToTheRange)
+{
+    // The tone starts 0.5 s into a clip that starts 1 s into the music.
+    const std::vector<int16_t> sound = decoded_sound(clip());
+    size_t onset = 0;
+    while (onset < sound.size() && std::abs(sound[onset]) < 4000) {
+        ++onset;
+    }
+    ASSERT_LT(onset, sound.size()) << "no tone in the sound";
+    const double onsetSeconds = static_cast<double>(onset / 2) / music_output_rate;
+    EXPECT_NEAR(onsetSeconds, tone_start - 1.0, 0.03);
+}
+
+TEST_F(RenderedClip, SameCommandTwiceGivesIdenticalFrames)
+{
+    const TempDirectory again("render-again", {.keepAfterFailure = true});
+    lay_out_render_production(again.path());
+    const CommandRun run = run_render(again.path(), std::string("--render clip.mp4 --fps 12 ") + clip_range);
+    ASSERT_EQ(run.status, 0);
+    const std::vector<std::string> first = frame_hashes(clip());
+    EXPECT_EQ(first.size(), static_cast<size_t>(clip_fps));
+    EXPECT_EQ(frame_hashes(again.file("clip.mp4")), first);
+}
+
+// Codec loss between a still and its frame in the video: a few values at
+// edges (the chroma is halved both ways), about 0.3 % of them past the
+// threshold here; a frame's neighbours, with the planet several pixels on,
+// have over 4 % past it.
+constexpr int codec_threshold = 64;
+constexpr double codec_share = 0.01;
+
+TEST_F(RenderedClip, StillEqualsTheVideoFrameAtItsTimeAndNotItsNeighbours)
+{
+    const std::vector<Picture> frames = decoded_frames(clip(), clip_width, clip_height);
+    ASSERT_EQ(frames.size(), static_cast<size_t>(clip_fps));
+    const int index = 6; // 1 s + 6 / 12 s
+    const CommandRun run = run_render(folder->path(), "--still 1.5 still.png");
+    ASSERT_EQ(run.status, 0);
+    const Picture still = read_png(folder->file("still.png"));
+    const PictureDifference same = difference(still, frames[index], codec_threshold);
+    EXPECT_LT(same.shareOver, codec_share);
+    EXPECT_LT(same.meanPerChannel, 3.0);
+    for (const int neighbour : {index - 1, index + 1}) {
+        const PictureDifference other = difference(still, frames[neighbour], codec_threshold);
+        EXPECT_GT(other.shareOver, 2 * codec_share) << "frame " << neighbour;
+    }
+    fs::remove(folder->file("still.png"));
+}
+
+TEST_F(RenderedClip, FramesAtTwoTimesDiffer)
+{
+    const std::vector<Picture> frames = decoded_frames(clip(), clip_width, clip_height);
+    ASSERT_EQ(frames.size(), static_cast<size_t>(clip_fps));
+    EXPECT_GT(difference(frames.front(), frames.back(), codec_threshold).shareOver, 0.05);
+}
+
+// ---------------------------------------------------------------------------
+// The lights strip, read from a still, where the colours are exact.
+
+Track fixture_track(const char* name)
+{
+    for (const FixtureTrack& track : moving_tracks) {
+        if (std::string(track.name) == name) {
+            return Track{nullptr, const_cast<TrackKey*>(track.keys.data()), static_cast<int32_t>(track.keys.size())};
+        }
+    }
+    return {};
+}
+
+LightColour strip_pixel(const Picture& picture, uint32_t x, uint32_t y)
+{
+    const uint8_t* at = picture.rgb.data() + (static_cast<size_t>(y) * picture.width + x) * 3;
+    return {at[0], at[1], at[2]};
+}
+
+class LightsStripStill : public testing::TestWithParam<double> {};
+
+TEST_P(LightsStripStill, ShowsTheColoursTheLightsRuleGivesForTheTracksAtThatTime)
+{
+    const TempDirectory folder("render-strip", {.keepAfterFailure = true});
+    lay_out_render_production(folder.path());
+    const double seconds = GetParam();
+    const CommandRun run = run_render(folder.path(), "--still " + std::to_string(seconds) + " strip.png --lights-strip");
+    ASSERT_EQ(run.status, 0);
+    const Picture still = read_png(folder.file("strip.png"));
+    const uint32_t stripHeight = still.height - clip_height;
+    ASSERT_EQ(still.width, clip_width);
+    ASSERT_GE(stripHeight, 8u);
+
+    const char* groupTracks[] = {track_names::LightFront, track_names::LightBack, track_names::LightLeft,
+                                 track_names::LightRight};
+    std::vector<LightColour> seen;
+    for (size_t group = 0; group < lights_layout::group_count; ++group) {
+        const float value = static_cast<float>(evaluate_track(fixture_track(groupTracks[group]), seconds * rows_per_second));
+        const LightColour expected = light_colour(value);
+        for (size_t entry = lights_layout::group_first_entry[group];
+             entry < lights_layout::group_first_entry[group + 1]; ++entry) {
+            // The middle of the light's slot: 24 lights and 3 gaps across the width.
+            const size_t slot = entry + group;
+            const auto x = static_cast<uint32_t>((slot + 0.5) * clip_width / 27);
+            const LightColour colour = strip_pixel(still, x, clip_height + stripHeight / 2);
+            EXPECT_EQ(colour, expected) << groupTracks[group] << " entry " << entry << " at " << seconds << " s";
+            seen.push_back(colour);
+        }
+    }
+    // The fixture's four groups show four different colours at these times.
+    EXPECT_NE(seen.front(), seen[8]);
+    EXPECT_NE(seen[14], seen[19]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, LightsStripStill, testing::Values(0.5, 1.5, 3.25));
+
+// ---------------------------------------------------------------------------
+// Requests refused, each with its line and status, leaving no file.
+
+struct RefusedCase {
+    const char* name;
+    const char* arguments;
+    int status;
+    const char* said;
+    const char* environment = "";
+};
+
+class RefusedRender : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedRender, EndsWithOneLineItsStatusAndNoFile)
+{
+    const RefusedCase& scenario = GetParam();
+    const TempDirectory folder(std::string("render-refused-") + scenario.name, {.keepAfterFailure = true});
+    lay_out_render_production(folder.path());
+    fs::create_directory(folder.file("taken.mp4"));
+    const std::vector<std::string> before = files_in(folder.path());
+
+    const CommandRun run = run_render(folder.path(), scenario.arguments, scenario.environment);
+    EXPECT_EQ(run.status, scenario.status);
+    const std::string said = run.out + run.err;
+    EXPECT_NE(said.find(scenario.said), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "not one line:\n" << said;
+    EXPECT_EQ(files_in(folder.path()), before);
+}
+
+const RefusedCase refused_cases[] = {
+    {"UnknownExtension", "--render clip.avi", 1, "--render: \"clip.avi\" does not end in .mp4"},
+    {"StillNotPng", "--still 1 still.jpg", 1, "--still: \"still.jpg\" does not end in .png"},
+    {"SizeMalformed", "--render clip.mp4 --size 320by180", 1, "--size: \"320by180\" is not WIDTHxHEIGHT"},
+    {"SizeZero", "--still 1 still.png --size 0x180", 1, "--size 0x180: width and height must be from 1 to 8192"},
+    {"FromNotBeforeTo", "--render clip.mp4 --from 2 --to 1", 1, "--from 2 is not before --to 1"},
+    {"FromOutside", "--render clip.mp4 --from 123", 1, "--from 123 is outside the production (0 to 122 s)"},
+    {"ToOutside", "--render clip.mp4 --to 500", 1, "--to 500 is outside the production"},
+    {"StillOutside", "--still 122.5 still.png", 1, "--still 122.5 is outside the production"},
+    {"FolderMissing", "--render missing/clip.mp4", 1, "Cannot write missing/clip.mp4: No such file or directory"},
+    {"FolderIsAFile", "--still 1 config.toml/still.png", 1, "Cannot write config.toml/still.png: Not a directory"},
+    {"PathIsAFolder", "--render taken.mp4", 1, "Cannot write taken.mp4: it is a folder"},
+    {"EncoderCannotOpen", "--render clip.mp4 --size 161x91", 1,
+     "Render stopped: could not open the H.264 encoder for 161 x 91 pictures at 60 frames per second: "},
+    {"NoVulkanDriver", "--still 1 still.png", 2, "Render stopped: no Vulkan driver is available",
+     "VK_ICD_FILENAMES=/nonexistent/icd.json"},
+    {"UnknownOption", "--render clip.mp4 --speed 2", 64, "--speed"},
+    {"FpsNotANumber", "--render clip.mp4 --fps many", 64, "many"},
+    {"Version", "--version", 0, "zarmun 1.0"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedRender, testing::ValuesIn(refused_cases),
+                         [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Stopped from outside part-way.
+
+TEST(StoppedRender, EndsCleanlyAndLeavesNoFile)
+{
+    const TempDirectory folder("render-stopped", {.keepAfterFailure = true});
+    lay_out_render_production(folder.path());
+    const std::vector<std::string> before = files_in(folder.path());
+    // Far more frames than are drawn before the stop request arrives.
+    ProgramRun run({.program = ZARMUN_PROGRAM,
+                    .workingFolder = folder.path(),
+                    .withoutDisplay = true,
+                    .arguments = {"--render", "long.mp4", "--size", "160x90", "--fps", "240"}});
+    ASSERT_TRUE(run.started());
+    // The temporary file is made once the engine is up and the frames begin.
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (!fs::exists(folder.file("long.mp4.partial")) && !run.has_exited() &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(fs::exists(folder.file("long.mp4.partial"))) << run.output();
+    run.send_signal(SIGINT);
+    const std::optional<int> status = run.wait_for_exit(60s);
+    const std::string output = run.output();
+    std::cout << output << std::flush;
+    ASSERT_TRUE(status.has_value()) << "did not end after the stop request";
+    EXPECT_EQ(*status, 1);
+    EXPECT_NE(output.find("Stop requested (SIGINT); the render ends and long.mp4 is not written\n"),
+              std::string::npos);
+    EXPECT_EQ(files_in(folder.path()), before);
+}
+
+} // namespace
