@@ -151,9 +151,14 @@ void expect_clock_advances(const std::vector<double>& times)
 
 void expect_scene_on_screen(XDisplayWatch& watch, int width, int height)
 {
+    expect_scene_drawn([&watch](int x, int y) { return watch.window_pixel(x, y); }, width, height);
+}
+
+void expect_scene_drawn(const ScenePixel& pixel, int width, int height)
+{
     const auto pixel_at = [&](double x, double y, double z) {
         const WindowPoint point = project_to_window(x, y, z, width, height);
-        return watch.window_pixel(point.x, point.y);
+        return pixel(point.x, point.y);
     };
     // The planet's lower half, away from the title row, and the same place
     // mirrored to the left, where it would be had it not moved.
@@ -177,7 +182,7 @@ void expect_scene_on_screen(XDisplayWatch& watch, int width, int height)
     EXPECT_TRUE(is_background(pixel_at(-1.6, 0.0, letter_depth))) << "letter R shown at 0";
 
     // The post-process pass lays the frame picture's white band over the top.
-    const auto frame = watch.window_pixel(width / 2, static_cast<int>(height * fixture_frame_band * 0.4));
+    const auto frame = pixel(width / 2, static_cast<int>(height * fixture_frame_band * 0.4));
     EXPECT_GT(frame.r, 200);
     EXPECT_GT(frame.g, 200);
     EXPECT_GT(frame.b, 200);

@@ -5,6 +5,7 @@
 #include "tests/e2e/x_display.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,9 @@ void expect_lights_colours(const std::vector<LightsReceiver::Datagram>& datagram
 void expect_clock_advances(const std::vector<double>& times);
 // The scene of scene_options as a window of that size shows it.
 void expect_scene_on_screen(XDisplayWatch& watch, int width, int height);
+// The same scene in any picture of that size: `pixel` gives the mean colour
+// of the 3 x 3 square centred on a point, as the window's pixels are read.
+using ScenePixel = std::function<XDisplayWatch::Pixel(int x, int y)>;
+void expect_scene_drawn(const ScenePixel& pixel, int width, int height);
 
 void press_escape(XDisplayWatch& watch);

@@ -7,6 +7,7 @@
 #include "sync/track_evaluation.h"
 #include "sync/track_names.h"
 #include "tests/e2e/fixture_production.h"
+#include "tests/e2e/production_checks.h"
 #include "tests/e2e/program_run.h"
 #include "tests/render/render_checks.h"
 #include "tools/mp3-encoder/mp3_encoder.h"
@@ -181,6 +182,40 @@ TEST_F(RenderedClip, FramesAtTwoTimesDiffer)
     const std::vector<Picture> frames = decoded_frames(clip(), clip_width, clip_height);
     ASSERT_EQ(frames.size(), static_cast<size_t>(clip_fps));
     EXPECT_GT(difference(frames.front(), frames.back(), codec_threshold).shareOver, 0.05);
+}
+
+// ---------------------------------------------------------------------------
+// The show's scene, as the end-to-end runs check it in the show's window:
+// the planet where its tracks put it, letter Z lifted, the frame's band.
+
+XDisplayWatch::Pixel mean_of_square(const Picture& picture, int x, int y)
+{
+    int sums[3] = {};
+    int count = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const uint8_t* at = picture.rgb.data() + (static_cast<size_t>(y + dy) * picture.width + (x + dx)) * 3;
+            for (int channel = 0; channel < 3; ++channel) {
+                sums[channel] += at[channel];
+            }
+            ++count;
+        }
+    }
+    return {sums[0] / count, sums[1] / count, sums[2] / count};
+}
+
+TEST(RenderedScene, IsTheSceneTheShowDraws)
+{
+    const TempDirectory folder("render-scene", {.keepAfterFailure = true});
+    const FixtureOptions options = scene_options(0);
+    lay_out_production(folder.path(), options);
+    ASSERT_FALSE(HasFatalFailure());
+    const CommandRun run = run_render(folder.path(), "--still 1 scene.png");
+    ASSERT_EQ(run.status, 0);
+    const Picture still = read_png(folder.file("scene.png"));
+    ASSERT_EQ(still.width, static_cast<uint32_t>(options.width));
+    ASSERT_EQ(still.height, static_cast<uint32_t>(options.height));
+    expect_scene_drawn([&still](int x, int y) { return mean_of_square(still, x, y); }, options.width, options.height);
 }
 
 // ---------------------------------------------------------------------------
