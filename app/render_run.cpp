@@ -119,24 +119,35 @@ int render_frames(VkEngine& engine, const RenderSettings& settings, uint32_t str
     Picture picture{settings.width, settings.height + stripHeight, {}};
     picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
     Progress progress(settings.frameCount);
-    for (int64_t i = 0; i < settings.frameCount; ++i) {
+    // Frame i is drawn while frame i - 1 is read back and written; the lights
+    // are read at each frame's own time and kept until its picture is there.
+    LightValues lights[2];
+    const int32_t firstFrame = engine.frameCount;
+    for (int64_t i = 0; i <= settings.frameCount; ++i) {
         if (const char* request = stop_request_name()) {
             return abandon(video, settings,
                            "Stop requested (" + std::string(request) + "); the render ends and " + shownPath +
                                " is not written");
         }
-        current_frame_time = frame_time(settings, i);
-        engine.draw_to_final_target();
-        copy_final_picture(engine.final_picture(), picture);
+        if (i < settings.frameCount) {
+            current_frame_time = frame_time(settings, i);
+            engine.draw_to_final_target();
+            lights[i & 1] = light_track_values();
+        }
+        if (i == 0) {
+            continue;
+        }
+        const int64_t written = i - 1;
+        copy_final_picture(engine.final_picture(firstFrame + static_cast<int32_t>(written)), picture);
         if (stripHeight > 0) {
-            paint_lights_strip(picture, settings.height, light_track_values());
+            paint_lights_strip(picture, settings.height, lights[written & 1]);
         }
         const std::string error = video ? video->add_picture(picture) : write_png(temporary, picture);
         if (!error.empty()) {
             return abandon(video, settings, "Cannot write " + shownPath + ": " + error);
         }
         if (video) {
-            progress.frame_done(i + 1);
+            progress.frame_done(written + 1);
         }
     }
     if (video) {

@@ -167,7 +167,9 @@ AVCodecContext* open_video_encoder(const VideoFormat& format, bool globalHeader,
     if (globalHeader) {
         context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
-    av_opt_set(context->priv_data, "preset", "medium", 0);
+    // The drawing needs the processor far more than the encoder; "veryfast"
+    // takes under half of "medium"'s time per frame for a file no larger here.
+    av_opt_set(context->priv_data, "preset", "veryfast", 0);
     av_opt_set(context->priv_data, "crf", "18", 0);
     const int result = avcodec_open2(context, codec, nullptr);
     if (result < 0) {

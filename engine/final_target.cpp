@@ -43,16 +43,21 @@ void VkEngine::init_final_target()
     check_vk(vkCreateImageView(device, &viewInfo, nullptr, &finalTarget.view));
 
     const VkDeviceSize size = VkDeviceSize{windowExtent.width} * windowExtent.height * bytes_per_pixel;
-    require_vk(gpu_create_buffer(allocator, buffer_info(size, VK_BUFFER_USAGE_TRANSFER_DST_BIT),
-                                 AllocationRequest{MemoryUsage::cpu_only}, &finalTarget.readback),
-               "Could not create the buffer the picture is read back through");
-    void* mapped = nullptr;
-    check_vk(gpu_map(allocator, finalTarget.readback.allocation, &mapped));
-    finalTarget.pixels = static_cast<const uint8_t*>(mapped);
+    for (int slot = 0; slot < frame_slot_count; ++slot) {
+        AllocatedBuffer& readback = finalTarget.readback[slot];
+        require_vk(gpu_create_buffer(allocator, buffer_info(size, VK_BUFFER_USAGE_TRANSFER_DST_BIT),
+                                     AllocationRequest{MemoryUsage::cpu_only}, &readback),
+                   "Could not create a buffer the picture is read back through");
+        void* mapped = nullptr;
+        check_vk(gpu_map(allocator, readback.allocation, &mapped));
+        finalTarget.pixels[slot] = static_cast<const uint8_t*>(mapped);
+    }
 
     cleanupQueue.push([this] {
-        gpu_unmap(allocator, finalTarget.readback.allocation);
-        gpu_destroy_buffer(allocator, finalTarget.readback);
+        for (AllocatedBuffer& readback : finalTarget.readback) {
+            gpu_unmap(allocator, readback.allocation);
+            gpu_destroy_buffer(allocator, readback);
+        }
         destroy_reported("image view", vkDestroyImageView, device, finalTarget.view);
         gpu_destroy_image(allocator, AllocatedImage{finalTarget.image, finalTarget.allocation});
     });
@@ -62,11 +67,12 @@ void VkEngine::init_final_target()
 // the fence the frame is waited on then makes it visible to the host.
 void VkEngine::record_final_copy(VkCommandBuffer commandBuffer)
 {
+    const VkBuffer readback = finalTarget.readback[frameCount & 1].buffer;
     VkBufferImageCopy region{};
     region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     region.imageExtent = {windowExtent.width, windowExtent.height, 1};
-    vkCmdCopyImageToBuffer(commandBuffer, finalTarget.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                           finalTarget.readback.buffer, 1, &region);
+    vkCmdCopyImageToBuffer(commandBuffer, finalTarget.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readback, 1,
+                           &region);
 
     VkBufferMemoryBarrier toHost{};
     toHost.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
@@ -74,14 +80,17 @@ void VkEngine::record_final_copy(VkCommandBuffer commandBuffer)
     toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
     toHost.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     toHost.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    toHost.buffer = finalTarget.readback.buffer;
+    toHost.buffer = readback;
     toHost.size = VK_WHOLE_SIZE;
     vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1,
                          &toHost, 0, nullptr);
 }
 
-FinalPicture VkEngine::final_picture() const
+FinalPicture VkEngine::final_picture(int32_t frame) const
 {
-    return FinalPicture{finalTarget.pixels, windowExtent.width, windowExtent.height,
+    const int slot = frame & 1;
+    // A large picture on a software driver may take far longer than a show's frame.
+    check_vk(vkWaitForFences(device, 1, &frames[slot].renderFence, VK_TRUE, UINT64_MAX));
+    return FinalPicture{finalTarget.pixels[slot], windowExtent.width, windowExtent.height,
                         finalTarget.format == VK_FORMAT_B8G8R8A8_SRGB};
 }

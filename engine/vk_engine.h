@@ -54,27 +54,28 @@ struct LoadedShader {
     VkShaderModule module = VK_NULL_HANDLE;
 };
 
+constexpr int frame_slot_count = 2;
+
 // Where a render's final pass draws in place of a swapchain image, and the
-// host-visible buffer its picture is copied to after every frame.
+// host-visible buffers its picture is copied to, one per frame slot, so that
+// one frame is read while the next is drawn.
 struct FinalTarget {
     VkFormat format = VK_FORMAT_UNDEFINED;
     VkImage image = VK_NULL_HANDLE;
     GpuAllocation allocation = nullptr;
     VkImageView view = VK_NULL_HANDLE;
-    AllocatedBuffer readback;
-    const uint8_t* pixels = nullptr; // the readback buffer, mapped while the engine lives
+    AllocatedBuffer readback[frame_slot_count];
+    const uint8_t* pixels[frame_slot_count] = {}; // the readback buffers, mapped while the engine lives
 };
 
-// The last frame a render drew: rows from the top, four bytes a pixel (the
-// fourth unused), no padding between rows; sRGB-encoded as a screen shows it.
+// A frame a render drew: rows from the top, four bytes a pixel (the fourth
+// unused), no padding between rows; sRGB-encoded as a screen shows it.
 struct FinalPicture {
     const uint8_t* pixels = nullptr;
     uint32_t width = 0;
     uint32_t height = 0;
     bool blueFirst = false; // B, G, R order rather than R, G, B
 };
-
-constexpr int frame_slot_count = 2;
 
 // The one renderer object: owns the window, every Vulkan object, the assets,
 // the scene lists and the production clock. Never copied or moved.
@@ -178,7 +179,9 @@ public:
     // a render's final target and its read-back (engine/final_target.cpp)
     void init_final_target();
     void record_final_copy(VkCommandBuffer commandBuffer);
-    FinalPicture final_picture() const;
+    // Waits until frame `frame` (a frameCount of a frame started by
+    // draw_to_final_target) is drawn; its pixels stay until frame + 2 starts.
+    FinalPicture final_picture(int32_t frame) const;
 
     // descriptors (engine/descriptors.cpp)
     void init_descriptors();

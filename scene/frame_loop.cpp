@@ -111,12 +111,15 @@ void VkEngine::draw()
 
 // A render's frame: drawn at the music clock's time exactly (during a render
 // the clock is the frame's time), through the same recording as a show's
-// frame, into the final target; returns once the picture is read back.
+// frame, into the final target and copied out. Returns once it is submitted:
+// final_picture waits for it, while the caller may draw the next one.
 void VkEngine::draw_to_final_target()
 {
     productionTime = music_position_seconds();
 
     FrameResources& frame = frames[frameCount & 1];
+    // The frame two before, which used this slot, is done.
+    check_vk(vkWaitForFences(device, 1, &frame.renderFence, VK_TRUE, UINT64_MAX));
     check_vk(vkResetFences(device, 1, &frame.renderFence));
     check_vk(vkResetCommandBuffer(frame.commandBuffer, 0));
     record_frame(0);
@@ -126,8 +129,6 @@ void VkEngine::draw_to_final_target()
     submit.commandBufferCount = 1;
     submit.pCommandBuffers = &frame.commandBuffer;
     check_vk(vkQueueSubmit(graphicsQueue, 1, &submit, frame.renderFence));
-    // A large picture on a software driver may take far longer than a show's frame.
-    check_vk(vkWaitForFences(device, 1, &frame.renderFence, VK_TRUE, UINT64_MAX));
     frameCount += 1;
 }
 
