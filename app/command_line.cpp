@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "app/render_settings.h"
 #include "app/version.h"
 
 #include <CLI/CLI.hpp>
@@ -10,7 +11,8 @@ namespace {
 
 constexpr const char* description =
     "Zar Mun: a real-time audiovisual production. Started in the production folder with no options, it plays "
-    "the show; --render and --still make a video file or a picture of it instead, with no display needed.";
+    "the show; --from, --rehearse and --loop change where it starts, what the keys do and whether it ends; "
+    "--render and --still make a video file or a picture of it instead, with no display needed.";
 
 CommandLine refused(const std::string& why)
 {
@@ -55,16 +57,24 @@ CommandLine parse_command_line(int argc, const char* const* argv)
                                        "Size of the picture in pixels (default: the window size in config.toml)")
                             ->type_name("WIDTHxHEIGHT");
     CLI::Option* fromOption =
-        app.add_option("--from", from, "Production time the video starts at (default 0)")
-            ->type_name("SECONDS")
-            ->needs(render);
+        app.add_option("--from", from, "Production time the show, or the video, starts at (default 0)")
+            ->type_name("SECONDS");
     CLI::Option* toOption = app.add_option("--to", to, "Production time the video ends at (default 122, the end)")
                                 ->type_name("SECONDS")
                                 ->needs(render);
     CLI::Option* strip = app.add_flag("--lights-strip", line.lightsStrip,
                                       "Add a band below the picture showing the colours of the 24 stage lights "
                                       "in their groups: front, back, left, right");
+    CLI::Option* rehearse =
+        app.add_flag("--rehearse", line.rehearse,
+                     "Rehearse: Space pauses and resumes, Left / Right seek 5 s, Page Up / Page Down 30 s, "
+                     "Home goes back to the start; changed track files are read again while playing");
+    CLI::Option* loop = app.add_flag("--loop", line.loop, "Play the show again from the start at its end, "
+                                                          "until Escape, a stop signal or the window's close");
     render->excludes(stillOption);
+    for (CLI::Option* showOnly : {rehearse, loop}) {
+        showOnly->excludes(render)->excludes(stillOption);
+    }
 
     try {
         app.parse(argc, argv);
@@ -91,6 +101,11 @@ CommandLine parse_command_line(int argc, const char* const* argv)
     }
     if (fromOption->count() > 0) {
         line.from = from;
+    }
+    if (line.mode == RunMode::show && line.from) {
+        if (std::string problem = production_time_problem("--from", *line.from); !problem.empty()) {
+            return refused(problem);
+        }
     }
     if (toOption->count() > 0) {
         line.to = to;

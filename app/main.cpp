@@ -3,6 +3,9 @@
 #include "app/light_values.h"
 #include "app/music_player.h"
 #include "app/production_files.h"
+#include "app/rehearsal_keys.h"
+#include "app/rehearsal_status.h"
+#include "app/rehearsal_tracks.h"
 #include "app/render_run.h"
 #include "app/stop_signals.h"
 #include "app/window_system_watch.h"
@@ -14,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -34,9 +38,26 @@ void end_on_stop_request(GLFWwindow* window)
     glfwSetWindowShouldClose(window, GLFW_TRUE);
 }
 
+// What a rehearsal adds to each frame: its keys, the track files read again
+// when they change, and the status line.
+struct Rehearsal {
+    LiveTracks tracks;
+    RehearsalStatus status;
+};
+
+// The end of the production: the run ends, or in a loop starts again.
+void reach_the_end(GLFWwindow* window, bool loop)
+{
+    if (loop) {
+        seek_music(0.0);
+        return;
+    }
+    glfwSetWindowShouldClose(window, GLFW_TRUE);
+}
+
 // One frame of the production: end tests, the lights, then the picture. A
 // close flag set here still lets this iteration send and draw once more.
-void play_one_frame(VkEngine& engine)
+void play_one_frame(VkEngine& engine, bool loop, Rehearsal* rehearsal)
 {
     glfwPollEvents();
     if (glfwGetKey(engine.window, GLFW_KEY_ESCAPE) == GLFW_PRESS) {
@@ -44,13 +65,20 @@ void play_one_frame(VkEngine& engine)
     }
     end_on_stop_request(engine.window);
     if (engine.productionTime > production_end_seconds) {
-        glfwSetWindowShouldClose(engine.window, GLFW_TRUE);
+        reach_the_end(engine.window, loop);
+    }
+    if (rehearsal != nullptr) {
+        apply_rehearsal_keys(production_end_seconds);
+        reload_live_tracks(rehearsal->tracks);
     }
 
     const LightValues lights = light_track_values();
     send_lights(lights.front, lights.back, lights.left, lights.right);
 
     engine.draw();
+    if (rehearsal != nullptr) {
+        show_rehearsal_status(rehearsal->status, engine.productionTime, lights, music_paused());
+    }
 }
 
 // Called from inside the window system's library, which cannot go on: end
@@ -65,7 +93,7 @@ void end_on_lost_display()
 
 bool window_lost(const VkEngine& engine) { return engine.windowLost || window_destroyed_from_outside(); }
 
-int play_show()
+int play_show(const CommandLine& line)
 {
     VkEngine engine{};
 
@@ -94,9 +122,22 @@ int play_show()
 
     set_music_clock(music_position);
     start_music(music_file);
+    if (line.from || line.rehearse || line.loop) {
+        // The production time is then the music position itself, so that a
+        // start, a seek or a loop anywhere shows one time in the tracks, the
+        // title and the end test alike.
+        engine.productionTime = 0.0;
+        engine.musicStartTime = 0.0;
+        seek_music(line.from.value_or(0.0));
+    }
+    std::optional<Rehearsal> rehearsal;
+    if (line.rehearse) {
+        listen_for_rehearsal_keys(engine.window);
+        rehearsal = Rehearsal{watch_live_tracks(), {}};
+    }
 
     while (!glfwWindowShouldClose(engine.window) && !window_lost(engine)) {
-        play_one_frame(engine);
+        play_one_frame(engine, line.loop, rehearsal ? &*rehearsal : nullptr);
     }
 
     // The lights keep their last colours either way, as a rig holds its last look.
@@ -119,7 +160,7 @@ int main(int argc, char** argv)
     const CommandLine line = parse_command_line(argc, argv);
     switch (line.mode) {
     case RunMode::show:
-        return play_show();
+        return play_show(line);
     case RunMode::render_video:
     case RunMode::render_still:
         return run_render(line);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <regex>
+#include <utility>
 
 namespace {
 
@@ -15,13 +16,6 @@ std::string seconds_text(double seconds)
     return text;
 }
 
-bool within_production(double seconds) { return seconds >= 0.0 && seconds <= production_end_seconds; }
-
-std::string outside_production(const char* option, double seconds)
-{
-    return option + std::string(" ") + seconds_text(seconds) + " is outside the production (0 to " +
-           seconds_text(production_end_seconds) + " s)";
-}
 
 bool has_extension(const std::filesystem::path& path, const std::string& wanted)
 {
@@ -80,11 +74,10 @@ std::string check_video_range(const CommandLine& line, RenderSettings* settings)
     }
     const double from = line.from.value_or(0.0);
     const double to = line.to.value_or(production_end_seconds);
-    if (!within_production(from)) {
-        return outside_production("--from", from);
-    }
-    if (!within_production(to)) {
-        return outside_production("--to", to);
+    for (const auto& [option, seconds] : {std::pair{"--from", from}, std::pair{"--to", to}}) {
+        if (std::string problem = production_time_problem(option, seconds); !problem.empty()) {
+            return problem;
+        }
     }
     if (!(from < to)) {
         return "--from " + seconds_text(from) + " is not before --to " + seconds_text(to);
@@ -100,8 +93,8 @@ std::string check_video_range(const CommandLine& line, RenderSettings* settings)
 
 std::string check_still_time(const CommandLine& line, RenderSettings* settings)
 {
-    if (!within_production(line.stillSeconds)) {
-        return outside_production("--still", line.stillSeconds);
+    if (std::string problem = production_time_problem("--still", line.stillSeconds); !problem.empty()) {
+        return problem;
     }
     settings->from = line.stillSeconds;
     settings->frameCount = 1;
@@ -110,6 +103,15 @@ std::string check_still_time(const CommandLine& line, RenderSettings* settings)
 }
 
 } // namespace
+
+std::string production_time_problem(const char* option, double seconds)
+{
+    if (seconds >= 0.0 && seconds <= production_end_seconds) {
+        return {};
+    }
+    return option + std::string(" ") + seconds_text(seconds) + " is outside the production (0 to " +
+           seconds_text(production_end_seconds) + " s)";
+}
 
 std::string check_render(const CommandLine& line, uint32_t windowWidth, uint32_t windowHeight,
                          RenderSettings* settings)

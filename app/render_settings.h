@@ -30,5 +30,9 @@ struct RenderSettings {
 std::string check_render(const CommandLine& line, uint32_t windowWidth, uint32_t windowHeight,
                          RenderSettings* settings);
 
+// Empty when `seconds` lies within the production (0 to its end); otherwise
+// one line naming the option.
+std::string production_time_problem(const char* option, double seconds);
+
 // The production time frame `index` shows.
 double frame_time(const RenderSettings& settings, int64_t index);

@@ -199,6 +199,8 @@ void destroy_track_device(TrackDevice* device)
 
 void set_track_device(TrackDevice* device) { current_device = device; }
 
+TrackDevice* current_track_device() { return current_device; }
+
 Track* find_or_load_track(const char* name)
 {
     if (!current_device)

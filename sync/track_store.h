@@ -55,6 +55,7 @@ void destroy_track_device(TrackDevice* device);
 
 // The process-wide device that find_or_load_track uses (none at start).
 void set_track_device(TrackDevice* device);
+TrackDevice* current_track_device();
 
 // The track of that name, its file read on the first request; null when
 // there is no device or memory runs out.

@@ -188,11 +188,13 @@ void expect_scene_drawn(const ScenePixel& pixel, int width, int height)
     EXPECT_GT(frame.b, 200);
 }
 
-void press_escape(XDisplayWatch& watch)
+void press_key(XDisplayWatch& watch, const std::string& key)
 {
     // Pressed and released at once: with the program frozen, it finds both in
     // one look at the keyboard, as it would a quick tap between two frames.
     const std::string window = std::to_string(watch.production_window());
     ASSERT_EQ(std::system(("xdotool windowfocus --sync " + window).c_str()), 0);
-    ASSERT_EQ(std::system(("xdotool key --window " + window + " Escape").c_str()), 0);
+    ASSERT_EQ(std::system(("xdotool key --window " + window + " " + key).c_str()), 0);
 }
+
+void press_escape(XDisplayWatch& watch) { press_key(watch, "Escape"); }

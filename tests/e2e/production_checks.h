@@ -37,4 +37,6 @@ void expect_scene_on_screen(XDisplayWatch& watch, int width, int height);
 using ScenePixel = std::function<XDisplayWatch::Pixel(int x, int y)>;
 void expect_scene_drawn(const ScenePixel& pixel, int width, int height);
 
+// An xdotool key name ("space", "Right", "Home", "Prior", "Next", ...).
+void press_key(XDisplayWatch& watch, const std::string& key);
 void press_escape(XDisplayWatch& watch);

@@ -48,6 +48,18 @@ TEST(CommandLine, UnsetRenderOptionsStayUnset)
     EXPECT_FALSE(line.lightsStrip);
 }
 
+TEST(CommandLine, ShowOptionsAreTakenAsGiven)
+{
+    const CommandLine line = parse({"--from", "90.5", "--rehearse", "--loop"});
+    EXPECT_EQ(line.mode, RunMode::show);
+    ASSERT_TRUE(line.from.has_value());
+    EXPECT_EQ(*line.from, 90.5);
+    EXPECT_TRUE(line.rehearse);
+    EXPECT_TRUE(line.loop);
+    EXPECT_FALSE(parse({}).rehearse);
+    EXPECT_FALSE(parse({}).loop);
+}
+
 TEST(CommandLine, StillTakesATimeAndAFile)
 {
     const CommandLine line = parse({"--still", "30.25", "frame.png", "--size", "425x225"});
@@ -64,7 +76,7 @@ TEST(CommandLine, HelpNamesEveryOptionOnStandardOutput)
     EXPECT_EQ(line.status, 0);
     EXPECT_FALSE(line.textIsError);
     for (const char* option : {"--help", "--version", "--render", "--still", "--fps", "--size", "--from", "--to",
-                               "--lights-strip"}) {
+                               "--lights-strip", "--rehearse", "--loop"}) {
         EXPECT_NE(line.text.find(option), std::string::npos) << option;
     }
 }
@@ -104,7 +116,11 @@ const RefusedCase refused_cases[] = {
     {"FpsNotANumber", {"--render", "a.mp4", "--fps", "fast"}, "fast"},
     {"FromNotANumber", {"--render", "a.mp4", "--from", "start"}, "start"},
     {"FpsWithoutRender", {"--fps", "30"}, "--render"},
-    {"FromWithoutRender", {"--from", "3"}, "--render"},
+    {"ShowFromBeyondTheEnd", {"--from", "130"}, "--from 130 is outside the production (0 to 122 s)"},
+    {"ShowFromBeforeTheStart", {"--rehearse", "--from", "-1"}, "--from -1 is outside the production"},
+    {"ToWithoutRender", {"--to", "3"}, "--render"},
+    {"RehearseAndRender", {"--rehearse", "--render", "a.mp4"}, "--render"},
+    {"LoopAndStill", {"--loop", "--still", "3", "a.png"}, "--still"},
     {"SizeWithoutRender", {"--size", "640x360"}, "--size goes with --render or --still"},
     {"StripWithoutRender", {"--lights-strip"}, "--lights-strip goes with --render or --still"},
     {"RenderAndStill", {"--render", "a.mp4", "--still", "3", "a.png"}, "--still"},

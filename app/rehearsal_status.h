@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app/light_values.h"
+
+#include <chrono>
+
+// The rehearsal's status line: production time, track row, the four light
+// values and the frame rate. On a terminal one line is rewritten in place a
+// few times a second; into a file or a pipe a line is written every second.
+struct RehearsalStatus {
+    std::chrono::steady_clock::time_point lastShown{};
+    int framesSinceShown = 0;
+};
+
+void show_rehearsal_status(RehearsalStatus& status, double productionSeconds, const LightValues& lights,
+                           bool paused);

@@ -1,0 +1,246 @@
+// Rehearsing with the real program under a virtual display: starting
+// anywhere, pausing and seeking with the keys, track files rewritten while
+// it plays, and the installation loop.
+#include "lights/lights_packet.h"
+#include "sync/track_names.h"
+#include "sync/track_writer.h"
+#include "tests/e2e/lights_receiver.h"
+#include "tests/e2e/production_checks.h"
+#include "tests/e2e/program_run.h"
+#include "tests/e2e/x_display.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int usage_status = 64;
+
+// The front lights: dim before 40 s, full white from 40 s, warm from 100 s.
+// Steps, so each datagram says which stretch the clock was in.
+const std::vector<TrackKey> front_keys = {{0, 0.5f, 0}, {400, 1.0f, 0}, {1000, 2.5f, 0}};
+
+LightColour front_colour(const LightsReceiver::Datagram& datagram)
+{
+    constexpr size_t first_front_light = 8; // after the header; its colour follows three bytes on
+    return {datagram.bytes[first_front_light + 3], datagram.bytes[first_front_light + 4],
+            datagram.bytes[first_front_light + 5]};
+}
+
+struct Rehearsal {
+    LightsReceiver receiver;
+    XDisplayWatch watch;
+    TempDirectory folder;
+    std::optional<ProgramRun> run;
+
+    Rehearsal(const std::string& name, std::vector<std::string> arguments)
+        : folder("e2e-" + name, {.keepAfterFailure = true})
+    {
+        FixtureOptions options;
+        options.lightsPort = receiver.port();
+        options.musicSeconds = 125.0;
+        options.tracks.push_back({track_names::LightFront, front_keys});
+        lay_out_production(folder.path(), options);
+        run.emplace(ProgramRun::Options{ZARMUN_PROGRAM, folder.path(), false, {}, std::move(arguments)});
+    }
+
+    // Frames on the screen and datagrams on the way.
+    void wait_until_playing()
+    {
+        watch.pump_until([&] { return frame_times(watch).size() >= 10 || run->has_exited(); }, 120s);
+        ASSERT_GE(frame_times(watch).size(), 10u) << pass_output_on(*run);
+    }
+
+    // Pumps until `frames` more frames have shown their time.
+    std::vector<double> frames_after(size_t frames)
+    {
+        const size_t before = frame_times(watch).size();
+        watch.pump_until([&] { return frame_times(watch).size() >= before + frames || run->has_exited(); }, 60s);
+        const std::vector<double> times = frame_times(watch);
+        return {times.begin() + static_cast<std::ptrdiff_t>(std::min(before, times.size())), times.end()};
+    }
+
+    void end_with_escape()
+    {
+        press_escape(watch);
+        const std::optional<int> status = run->wait_for_exit(30s);
+        pass_output_on(*run);
+        ASSERT_TRUE(status.has_value()) << "still running after Escape";
+        EXPECT_EQ(*status, 0);
+    }
+};
+
+} // namespace
+
+TEST(Rehearsing, FromStartsTheClockTracksAndLightsThere)
+{
+    Rehearsal show("from", {"--from", "45"});
+    show.wait_until_playing();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<double> times = frame_times(show.watch);
+    EXPECT_GE(times.front(), 45.0);
+    EXPECT_LT(times.front(), 100.0) << "started near its --from, not the next stretch of lights";
+    const auto datagrams = show.receiver.received();
+    ASSERT_FALSE(datagrams.empty());
+    EXPECT_EQ(front_colour(datagrams.front()), light_colour(1.0f)) << "the first datagram is not of 45 s";
+    show.end_with_escape();
+}
+
+TEST(Rehearsing, FromNearTheEndStillEndsAfter122Seconds)
+{
+    Rehearsal show("from-end", {"--from", "119"});
+    show.watch.pump_until([&] { return show.run->has_exited(); }, 120s);
+    const std::optional<int> status = show.run->wait_for_exit(1s);
+    pass_output_on(*show.run);
+    ASSERT_TRUE(status.has_value()) << "did not end by itself";
+    EXPECT_EQ(*status, 0);
+    show.watch.pump(200ms);
+    const std::vector<double> times = frame_times(show.watch);
+    ASSERT_FALSE(times.empty());
+    EXPECT_GE(times.front(), 119.0);
+    EXPECT_GT(times.back(), 122.0);
+}
+
+TEST(Rehearsing, SpacePausesKeysSeekAndSpaceResumes)
+{
+    Rehearsal show("keys", {"--rehearse", "--from", "10"});
+    show.wait_until_playing();
+    ASSERT_FALSE(HasFatalFailure());
+
+    press_key(show.watch, "space");
+    show.frames_after(3); // frames drawn before the pause was seen
+    const std::vector<double> held = show.frames_after(5);
+    ASSERT_EQ(held.size(), 5u);
+    for (const double time : held) {
+        EXPECT_EQ(time, held.front()) << "the clock moved while paused";
+    }
+    const size_t datagramsPaused = show.receiver.count();
+    show.frames_after(3);
+    EXPECT_GT(show.receiver.count(), datagramsPaused) << "the lights stopped while paused";
+
+    // While paused each seek shows at once as the held time.
+    const struct {
+        const char* key;
+        double change;
+    } seeks[] = {{"Right", 5.0}, {"Prior", 30.0}, {"Left", -5.0}, {"Next", -30.0}};
+    double expected = held.front();
+    for (const auto& seek : seeks) {
+        SCOPED_TRACE(seek.key);
+        press_key(show.watch, seek.key);
+        expected += seek.change;
+        show.frames_after(3);
+        const std::vector<double> after = show.frames_after(2);
+        ASSERT_FALSE(after.empty());
+        EXPECT_NEAR(after.back(), expected, 1e-5);
+    }
+    press_key(show.watch, "Right");
+    press_key(show.watch, "Prior");
+    press_key(show.watch, "Prior");
+    press_key(show.watch, "Prior");
+    show.frames_after(3);
+    ASSERT_FALSE(show.frames_after(2).empty());
+    EXPECT_GE(frame_times(show.watch).back(), 100.0);
+    EXPECT_EQ(front_colour(show.receiver.received().back()), light_colour(2.5f)) << "lights not at the new time";
+
+    press_key(show.watch, "Home");
+    show.frames_after(3);
+    EXPECT_EQ(show.frames_after(2).back(), 0.0);
+    EXPECT_EQ(front_colour(show.receiver.received().back()), light_colour(0.5f));
+
+    press_key(show.watch, "space");
+    show.frames_after(3);
+    const std::vector<double> resumed = show.frames_after(10);
+    ASSERT_GE(resumed.size(), 2u);
+    EXPECT_GT(resumed.back(), resumed.front()) << "the clock did not move on after resuming";
+    show.end_with_escape();
+}
+
+TEST(Rehearsing, RewrittenTrackFilePlaysAndAHalfWrittenOneChangesNothing)
+{
+    Rehearsal show("reload", {"--rehearse"});
+    show.wait_until_playing();
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path track = show.folder.path() / "sync_LightFront.track";
+    const auto last_front = [&] { return front_colour(show.receiver.received().back()); };
+    EXPECT_EQ(last_front(), light_colour(0.5f));
+
+    // Written in place and caught with its count promising more keys than follow.
+    const std::vector<unsigned char> half = {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0x40, 0};
+    write_bytes(track, half);
+    show.frames_after(10);
+    std::this_thread::sleep_for(1500ms);
+    show.frames_after(5);
+    EXPECT_EQ(last_front(), light_colour(0.5f)) << "half a file was played";
+
+    ASSERT_TRUE(write_track_file(track.string(), {{0, 2.5f, 0}}));
+    show.watch.pump_until([&] { return last_front() == light_colour(2.5f) || show.run->has_exited(); }, 30s);
+    EXPECT_EQ(last_front(), light_colour(2.5f)) << "the rewritten track was not played";
+    EXPECT_NE(show.run->output().find("Tracks read again: 1 changed file"), std::string::npos);
+    show.end_with_escape();
+}
+
+TEST(Rehearsing, LoopComesBackToTheStart)
+{
+    Rehearsal show("loop", {"--loop", "--from", "120"});
+    show.wait_until_playing();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto came_back = [&] {
+        const std::vector<double> times = frame_times(show.watch);
+        bool pastEnd = false;
+        for (const double time : times) {
+            pastEnd |= time > 122.0;
+            if (pastEnd && time < 5.0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    show.watch.pump_until([&] { return came_back() || show.run->has_exited(); }, 60s);
+    EXPECT_TRUE(came_back()) << "no frame from the start after the end";
+    ASSERT_FALSE(show.run->has_exited()) << pass_output_on(*show.run);
+    show.frames_after(5);
+    EXPECT_EQ(front_colour(show.receiver.received().back()), light_colour(0.5f)) << "lights not from the start";
+    show.end_with_escape();
+}
+
+struct CommandCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    const char* said;
+};
+
+class CommandLineOfTheProgram : public testing::TestWithParam<CommandCase> {};
+
+// Answered before anything is read or opened: in an empty folder, with no
+// window made.
+TEST_P(CommandLineOfTheProgram, AnswersWithItsLineAndStatus)
+{
+    XDisplayWatch watch;
+    const TempDirectory folder(std::string("e2e-") + GetParam().name, {.keepAfterFailure = true});
+    ProgramRun run({ZARMUN_PROGRAM, folder.path(), false, {}, GetParam().arguments});
+    const std::optional<int> status = run.wait_for_exit(30s);
+    const std::string output = pass_output_on(run);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, GetParam().status);
+    EXPECT_NE(output.find(GetParam().said), std::string::npos) << output;
+    watch.pump(100ms);
+    EXPECT_EQ(watch.windows_created(), 0);
+}
+
+const CommandCase command_cases[] = {
+    {"Help", {"--help"}, 0, "--rehearse"},
+    {"Version", {"--version"}, 0, "zarmun "},
+    {"FromBeyondTheEnd", {"--from", "130"}, usage_status, "--from 130 is outside the production (0 to 122 s)"},
+    {"FromNotANumber", {"--rehearse", "--from", "soon"}, usage_status, "soon"},
+    {"UnknownOption", {"--fast"}, usage_status, "--fast"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLineOfTheProgram, testing::ValuesIn(command_cases),
+                         [](const testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
