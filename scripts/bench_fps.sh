@@ -6,7 +6,10 @@
 #     A B A B, and their ratio;
 #   - the time from start to the first frame;
 #   - CPU time per frame: the whole process (driver rendering included) from
-#     /proc, and our own recording of a frame from zarmun-frame-bench.
+#     /proc, and our own recording of a frame from zarmun-frame-bench;
+#   - frames per second of a render to a video file (zarmun --render) at the
+#     same size, with no window: steady (from its 10 % line to its 100 %
+#     line) and over the whole run, start-up and file finishing included.
 #   bash scripts/bench_fps.sh [BUILD_DIR]      (default: build/ beside scripts/)
 set -euo pipefail
 script=$(realpath "$0")
@@ -77,9 +80,26 @@ run_vkcube() {
   calc "($long - $short) / (($end - $middle) - ($middle - $start))" 1
 }
 
+# One render of render_seconds of the production at 60 frames/s: prints
+# "steady-fps whole-run-fps". Its progress lines (one per tenth when not on a
+# terminal) are stamped as they come.
+render_seconds=5
+run_render() {
+  local start end
+  start=$(now)
+  (cd "$work" && exec env -u DISPLAY "$@" "$build/zarmun" --render "$work/bench.mp4" --size 1700x900 \
+    --from 30 --to $((30 + render_seconds))) 2>&1 |
+    while IFS= read -r line; do echo "$(now) $line"; done > "$work/render.txt"
+  end=$(now)
+  local frames=$((render_seconds * 60))
+  awk -v frames="$frames" -v whole="$(calc "$end - $start" 3)" '
+    / frame [0-9]+ of / { t[++n] = $1; done[n] = $3 }
+    END { printf "%.1f %.1f\n", (done[n] - done[1]) / (t[n] - t[1]), frames / whole }' "$work/render.txt"
+}
+
 echo "lavapipe under Xvfb, 1700 x 900, $(nproc) cores; $seconds s of frames per production run"
 printf '%-6s %-34s %10s\n' round run 'frames/s'
-declare -a zarmun_fps plain_fps vkcube_fps
+declare -a zarmun_fps plain_fps vkcube_fps render_fps plain_render_fps
 for round in $(seq "$rounds"); do
   read -r first fps cpu < <(run_zarmun)
   zarmun_fps+=("$fps")
@@ -92,12 +112,21 @@ for round in $(seq "$rounds"); do
   fps=$(run_vkcube)
   vkcube_fps+=("$fps")
   printf '%-6s %-34s %10s\n' "$round" "vkcube --present_mode 0" "$fps"
+  read -r fps whole < <(run_render)
+  render_fps+=("$fps")
+  printf '%-6s %-34s %10s   %s over the whole run\n' "$round" "zarmun --render (validation on)" "$fps" "$whole"
+  read -r fps whole < <(run_render VK_LOADER_LAYERS_DISABLE=VK_LAYER_KHRONOS_validation)
+  plain_render_fps+=("$fps")
+  printf '%-6s %-34s %10s   %s over the whole run\n' "$round" "zarmun --render (no validation)" "$fps" "$whole"
 done
 
 mean() { printf '%s\n' "$@" | awk '{ s += $1 } END { printf "%.1f", s / NR }'; }
 echo "mean: zarmun $(mean "${zarmun_fps[@]}") (no validation layer $(mean "${plain_fps[@]}")), vkcube $(mean "${vkcube_fps[@]}")"
 echo "ratio zarmun / vkcube: $(calc "$(mean "${zarmun_fps[@]}") / $(mean "${vkcube_fps[@]}")" 3)" \
   "(no validation layer: $(calc "$(mean "${plain_fps[@]}") / $(mean "${vkcube_fps[@]}")" 3))"
+
+echo "render / show: $(calc "$(mean "${render_fps[@]}") / $(mean "${zarmun_fps[@]}")" 2)" \
+  "(no validation layer: $(calc "$(mean "${plain_render_fps[@]}") / $(mean "${plain_fps[@]}")" 2))"
 
 echo "our own CPU work per frame (in process, no validation layer):"
 VK_LOADER_LAYERS_DISABLE=VK_LAYER_KHRONOS_validation "$build/tests/e2e/zarmun-frame-bench" \

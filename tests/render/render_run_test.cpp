@@ -7,6 +7,7 @@
 #include "sync/track_evaluation.h"
 #include "sync/track_names.h"
 #include "tests/e2e/fixture_production.h"
+#include "tests/e2e/lights_receiver.h"
 #include "tests/e2e/production_checks.h"
 #include "tests/e2e/program_run.h"
 #include "tests/render/render_checks.h"
@@ -118,6 +119,17 @@ TEST_F(RenderedClip, HoldsFpsFramesOfH264AndOneSecondOfAac)
     EXPECT_NEAR(static_cast<double>(sound.size()) / 2 / music_output_rate, 1.0, 1024.0 / music_output_rate);
 }
 
+TEST_F(RenderedClip, AwayFromATerminalWritesAProgressLineAtEachTenth)
+{
+    size_t lines = 0;
+    for (size_t at = clipRun->out.find("frame "); at != std::string::npos; at = clipRun->out.find("frame ", at + 1)) {
+        EXPECT_TRUE(at == 0 || clipRun->out[at - 1] == '\n') << "not at the start of a line";
+        ++lines;
+    }
+    EXPECT_EQ(lines, 10u); // 12 frames: the tenths fall on 10 of them
+    EXPECT_EQ(clipRun->out.find('\r'), std::string::npos);
+}
+
 TEST_F(RenderedClip, SaysWhatItWroteInItsLastLine)
 {
     EXPECT_NE(clipRun->out.find("Wrote clip.mp4: 1.00 s, 12 frames of 320 x 180, "), std::string::npos)
@@ -182,6 +194,38 @@ TEST_F(RenderedClip, FramesAtTwoTimesDiffer)
     const std::vector<Picture> frames = decoded_frames(clip(), clip_width, clip_height);
     ASSERT_EQ(frames.size(), static_cast<size_t>(clip_fps));
     EXPECT_GT(difference(frames.front(), frames.back(), codec_threshold).shareOver, 0.05);
+}
+
+TEST(RenderOnATerminal, RewritesOneProgressLineInPlace)
+{
+    const TempDirectory folder("render-terminal", {.keepAfterFailure = true});
+    lay_out_render_production(folder.path());
+    // script(1) runs the program on a terminal of its own.
+    const std::string program = std::string(ZARMUN_PROGRAM) + " --render clip.mp4 --fps 10 --to 1";
+    const CommandRun run = run_command("cd " + shell_quoted(folder.path().string()) +
+                                           " && env -u DISPLAY script -qec " + shell_quoted(program) + " /dev/null",
+                                       folder.path());
+    std::cout << run.out << run.err << std::flush;
+    ASSERT_EQ(run.status, 0);
+    for (int frame = 1; frame <= 10; ++frame) {
+        const std::string line = "\rframe " + std::to_string(frame) + " of 10 (";
+        EXPECT_NE(run.out.find(line), std::string::npos) << "frame " << frame;
+    }
+    EXPECT_NE(run.out.find("Wrote clip.mp4: 1.00 s, 10 frames of 320 x 180"), std::string::npos);
+}
+
+TEST(RenderLights, NoDatagramIsSent)
+{
+    LightsReceiver receiver;
+    ASSERT_GT(receiver.port(), 0);
+    const TempDirectory folder("render-no-lights", {.keepAfterFailure = true});
+    FixtureOptions options = scene_options(receiver.port());
+    lay_out_production(folder.path(), options);
+    ASSERT_FALSE(HasFatalFailure());
+    const CommandRun run = run_render(folder.path(), "--render clip.mp4 --fps 10 --to 1 --size 160x90");
+    ASSERT_EQ(run.status, 0);
+    std::this_thread::sleep_for(200ms); // anything sent is in by now
+    EXPECT_EQ(receiver.count(), 0u);
 }
 
 // ---------------------------------------------------------------------------
