@@ -2,6 +2,7 @@
 
 #include "engine/destruction_observer.h"
 #include "engine/vk_bringup.h"
+#include "sync/track_store.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -36,4 +37,6 @@ void VkEngine::cleanup()
         glfwDestroyWindow(window);
         report_destroyed("window", window);
     }
+    // Its tracks go with it (a second engine in the process makes its own).
+    destroy_track_device(trackDevice);
 }

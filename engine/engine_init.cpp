@@ -49,7 +49,8 @@ void VkEngine::init_content()
     init_postProcessScene();
 
     // Every track file is read here, so all track data is in memory before the first frame.
-    set_track_device(create_track_device("sync"));
+    trackDevice = create_track_device("sync");
+    set_track_device(trackDevice);
     for (const char* name : track_names::production_tracks) {
         register_track(name);
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 struct GLFWwindow;
+struct TrackDevice;
 
 struct FrameResources {
     VkSemaphore acquireSemaphore = VK_NULL_HANDLE;
@@ -78,7 +79,8 @@ struct FinalPicture {
 };
 
 // The one renderer object: owns the window, every Vulkan object, the assets,
-// the scene lists and the production clock. Never copied or moved.
+// the scene lists, the track device and the production clock. Never copied
+// or moved.
 class VkEngine {
 public:
     VkEngine() = default;
@@ -87,6 +89,7 @@ public:
 
     bool initialized = false;
     int32_t frameCount = 0;
+    TrackDevice* trackDevice = nullptr;
     VkExtent2D windowExtent{1700, 900};
     GLFWwindow* window = nullptr;
     std::vector<OffscreenPass> offscreenPasses;

@@ -1,12 +1,11 @@
 // The per-frame path of the main loop (four light-track reads, the datagram,
-// the send) must not touch the heap. This binary replaces the global
-// allocation functions with counting ones.
+// the send) must not touch the heap: every allocation the process makes
+// while it runs is counted.
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
+#include <string>
 
 #include "lights/lights_packet.h"
 #include "lights/lights_sender.h"
@@ -15,6 +14,7 @@
 #include "sync/track_cache.h"
 #include "sync/track_names.h"
 #include "sync/track_writer.h"
+#include "tests/support/allocation_hook.h"
 #include "tests/support/temp_directory.h"
 
 namespace {
@@ -24,49 +24,6 @@ std::atomic<long> allocations{0};
 void note_allocation() {
     if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
 }
-
-void* counted_new(std::size_t size) {
-    note_allocation();
-    if (void* memory = std::malloc(size ? size : 1)) return memory;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_new(size); }
-void* operator new[](std::size_t size) { return counted_new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    note_allocation();
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    note_allocation();
-    return std::malloc(size ? size : 1);
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
-
-#ifdef __GLIBC__
-// C-level allocations (from the C library or C code) are counted too.
-extern "C" void* __libc_malloc(std::size_t);
-extern "C" void* __libc_calloc(std::size_t, std::size_t);
-extern "C" void* __libc_realloc(void*, std::size_t);
-extern "C" void* malloc(std::size_t size) {
-    note_allocation();
-    return __libc_malloc(size);
-}
-extern "C" void* calloc(std::size_t count, std::size_t size) {
-    note_allocation();
-    return __libc_calloc(count, size);
-}
-extern "C" void* realloc(void* memory, std::size_t size) {
-    note_allocation();
-    return __libc_realloc(memory, size);
-}
-#endif
-
-namespace {
 
 double fake_music_seconds = 0.0;
 double fake_music_clock() { return fake_music_seconds; }
@@ -93,6 +50,7 @@ TEST(PerFramePath, AllocatesNothing) {
     constexpr int frames = 50;
     float last_front = -1.0f;
     uint8_t datagram[152];
+    observe_heap_allocations(note_allocation);
     allocations = 0;
     counting = true;
     for (int frame = 0; frame < frames; ++frame) {
@@ -107,6 +65,13 @@ TEST(PerFramePath, AllocatesNothing) {
     }
     counting = false;
     EXPECT_EQ(allocations.load(), 0);
+
+    // The counter does see an allocation.
+    counting = true;
+    std::string* volatile kept = new std::string(200, 'x');
+    counting = false;
+    delete kept;
+    EXPECT_GE(allocations.load(), 1);
 
     // The loop really ran the tracks and the network.
     // The last frame is at 1.96 s, row 19.6: 96 % of the smooth way from 1 to 3.

@@ -1,19 +1,13 @@
 #include "tests/e2e/allocation_counter.h"
 
+#include "tests/support/allocation_hook.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <link.h>
-
-// glibc's own allocator, under the names it exports for wrappers like this.
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* pointer, size_t size);
-void __libc_free(void* pointer);
-}
 
 namespace {
 
@@ -45,7 +39,7 @@ bool in_ranges(const AddressRange* ranges, int count, uintptr_t address)
 
 bool is_runtime_library(const char* path)
 {
-    for (const char* name : {"/libc.so", "/libstdc++.so", "/libgcc_s.so", "/libm.so"}) {
+    for (const char* name : {"/libc.so", "/libstdc++.so", "/libgcc_s.so", "/libm.so", "/libasan.so", "/libubsan.so"}) {
         if (std::strstr(path, name) != nullptr) {
             return true;
         }
@@ -98,8 +92,7 @@ int note_module(dl_phdr_info* info, size_t, void*)
     return 0;
 }
 
-// Frames 0 and 1 are this function and the allocation function that called it.
-__attribute__((noinline)) void note_allocation()
+void note_allocation()
 {
     if (!counting.load(std::memory_order_relaxed) || inside_counter) {
         return;
@@ -107,7 +100,13 @@ __attribute__((noinline)) void note_allocation()
     inside_counter = true;
     void* frames[48];
     const int depth = backtrace(frames, 48);
-    for (int i = 2; i < depth; ++i) {
+    int caller = 0;
+    for (int i = 0; i < depth; ++i) {
+        if (in_allocation_hook(frames[i])) {
+            caller = i + 1;
+        }
+    }
+    for (int i = caller; i < depth; ++i) {
         const auto address = reinterpret_cast<uintptr_t>(frames[i]);
         if (in_ranges(runtime_ranges, runtime_range_count, address) || is_standard_library_instance(address)) {
             continue;
@@ -124,28 +123,6 @@ __attribute__((noinline)) void note_allocation()
 
 } // namespace
 
-extern "C" {
-__attribute__((noinline)) void* malloc(size_t size)
-{
-    note_allocation();
-    return __libc_malloc(size);
-}
-
-__attribute__((noinline)) void* calloc(size_t count, size_t size)
-{
-    note_allocation();
-    return __libc_calloc(count, size);
-}
-
-__attribute__((noinline)) void* realloc(void* pointer, size_t size)
-{
-    note_allocation();
-    return __libc_realloc(pointer, size);
-}
-
-void free(void* pointer) { __libc_free(pointer); }
-}
-
 void start_counting_own_allocations()
 {
     if (own_range_count == 0) {
@@ -153,6 +130,7 @@ void start_counting_own_allocations()
         // The first backtrace loads the unwinder, which allocates.
         void* warmUp[4];
         backtrace(warmUp, 4);
+        observe_heap_allocations(note_allocation);
     }
     own_allocations = 0;
     counting = true;

@@ -12,7 +12,18 @@ lavapipe_icd=$(ls /usr/share/vulkan/icd.d/lvp_icd.*.json 2>/dev/null | head -n 1
 [ -n "$lavapipe_icd" ] && export VK_ICD_FILENAMES=$lavapipe_icd
 # The validation layer also checks synchronization (hazards between GPU
 # accesses, which the other checks do not see).
-export VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT
+preload=()
+if [ "${ZARMUN_SANITIZED:-}" = 1 ]; then
+  # Under LeakSanitizer (set by a sanitized build's ctest), libraries the
+  # Vulkan loader unloads at vkDestroyInstance leave their memory behind
+  # unnamed, past any suppression. The driver stays loaded to the end, and
+  # the synchronization checks, whose memory the layer loses so, are left to
+  # the unsanitized build.
+  driver=$(sed -n 's/.*"library_path": *"\([^"]*\)".*/\1/p' "$lavapipe_icd")
+  preload=(env LD_PRELOAD="$driver")
+else
+  export VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT
+fi
 
 xvfb_pid=
 cleanup() {
@@ -45,7 +56,7 @@ fi
 export DISPLAY=$display
 
 output=$runtime_dir/output.txt
-"$@" 2>&1 | tee "$output"
+"${preload[@]}" "$@" 2>&1 | tee "$output"
 status=${PIPESTATUS[0]}
 
 # Our debug messenger prints "[WARNING: ...]" / "[ERROR: ...]"; messages the

@@ -62,7 +62,8 @@ TEST(ChoreographyParser, CompiledFilesLoadBackAsTheSameKeys)
     EXPECT_TRUE(std::filesystem::exists("sync_Z.track"));
     EXPECT_TRUE(std::filesystem::exists("sync_LightLeft.track"));
 
-    set_track_device(create_track_device("sync"));
+    TrackDevice* device = create_track_device("sync");
+    set_track_device(device);
     const Track* z = find_or_load_track("Z");
     const Track* light = find_or_load_track("LightLeft");
     set_track_device(nullptr);
@@ -70,6 +71,7 @@ TEST(ChoreographyParser, CompiledFilesLoadBackAsTheSameKeys)
     ASSERT_NE(light, nullptr);
     expect_keys(keys_of(*z), expected_z);
     expect_keys(keys_of(*light), expected_light);
+    destroy_track_device(device);
 }
 
 TEST(ChoreographyParser, ReportsEachMistakeWithItsLine)

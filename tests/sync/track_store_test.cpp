@@ -133,6 +133,7 @@ TEST(TrackDeviceCreation, EncodesItsBaseNameIntoTheFileNames)
     set_track_device(nullptr);
     ASSERT_NE(track, nullptr);
     expect_keys(keys_of(*track), {{3, 1.5f, 2}});
+    destroy_track_device(device);
 }
 
 TEST(TrackDeviceCreation, WithoutADeviceNoTrackIsMade)

@@ -22,15 +22,18 @@ class TrackValueTest : public ::testing::Test {
     {
         fake_seconds = 0.0;
         set_music_clock(fake_clock);
-        set_track_device(create_track_device("sync"));
+        device = create_track_device("sync");
+        set_track_device(device);
     }
     void TearDown() override
     {
         set_music_clock(nullptr);
+        destroy_track_device(device);
         set_track_device(nullptr);
     }
 
     TempDirectory directory{"sync", {.becomeWorkingDirectory = true}};
+    TrackDevice* device = nullptr;
 };
 
 } // namespace
@@ -84,9 +87,11 @@ TEST_F(TrackValueTest, RegisteringAgainReplacesTheCachedTrack)
 
     std::filesystem::create_directory("other");
     ASSERT_TRUE(write_track_file("other_replaced.track", {{0, 9.0f, 0}}));
-    set_track_device(create_track_device("other"));
+    TrackDevice* other = create_track_device("other");
+    set_track_device(other);
     register_track(name);
     EXPECT_EQ(track_value(name), 9.0f);
+    destroy_track_device(other);
 }
 
 TEST_F(TrackValueTest, TrackThatCouldNotBeMadeGivesZero)
