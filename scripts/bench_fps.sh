@@ -2,8 +2,9 @@
 # Speed of the production on this machine's software Vulkan driver (lavapipe)
 # under a virtual display, in one run:
 #   - frames per second of build/zarmun at 1700 x 900 (its lights datagrams
-#     count the frames) against vkcube at the same size, alternating
-#     A B A B, and their ratio;
+#     count the frames) against the two-pass reference (the production's two
+#     passes with nothing in them, tests/bench/two_pass) and vkcube at the
+#     same size, alternating A B A B, and the ratios;
 #   - the time from start to the first frame;
 #   - CPU time per frame: the whole process (driver rendering included) from
 #     /proc, and our own recording of a frame from zarmun-frame-bench;
@@ -80,6 +81,11 @@ run_vkcube() {
   calc "($long - $short) / (($end - $middle) - ($middle - $start))" 1
 }
 
+# The two-pass reference (tests/bench/two_pass): "frames/s cpu-ms-per-frame".
+run_two_pass() {
+  "$build/tests/bench/two_pass/zarmun-two-pass" --size 1700x900 --frames 400 | awk '{ print $9, $11 }'
+}
+
 # One render of render_seconds of the production at 60 frames/s: prints
 # "steady-fps whole-run-fps". Its progress lines (one per tenth when not on a
 # terminal) are stamped as they come.
@@ -99,7 +105,7 @@ run_render() {
 
 echo "lavapipe under Xvfb, 1700 x 900, $(nproc) cores; $seconds s of frames per production run"
 printf '%-6s %-34s %10s\n' round run 'frames/s'
-declare -a zarmun_fps plain_fps vkcube_fps render_fps plain_render_fps
+declare -a zarmun_fps plain_fps two_pass_fps vkcube_fps render_fps plain_render_fps
 for round in $(seq "$rounds"); do
   read -r first fps cpu < <(run_zarmun)
   zarmun_fps+=("$fps")
@@ -109,6 +115,9 @@ for round in $(seq "$rounds"); do
   plain_fps+=("$fps")
   printf '%-6s %-34s %10s   first frame after %s s, process CPU %s ms/frame\n' \
     "$round" "zarmun (no validation layer)" "$fps" "$first" "$cpu"
+  read -r fps cpu < <(run_two_pass)
+  two_pass_fps+=("$fps")
+  printf '%-6s %-34s %10s   process CPU %s ms/frame\n' "$round" "two-pass reference" "$fps" "$cpu"
   fps=$(run_vkcube)
   vkcube_fps+=("$fps")
   printf '%-6s %-34s %10s\n' "$round" "vkcube --present_mode 0" "$fps"
@@ -122,6 +131,8 @@ done
 
 mean() { printf '%s\n' "$@" | awk '{ s += $1 } END { printf "%.1f", s / NR }'; }
 echo "mean: zarmun $(mean "${zarmun_fps[@]}") (no validation layer $(mean "${plain_fps[@]}")), vkcube $(mean "${vkcube_fps[@]}")"
+echo "ratio zarmun / two-pass reference: $(calc "$(mean "${zarmun_fps[@]}") / $(mean "${two_pass_fps[@]}")" 3)" \
+  "(no validation layer: $(calc "$(mean "${plain_fps[@]}") / $(mean "${two_pass_fps[@]}")" 3))"
 echo "ratio zarmun / vkcube: $(calc "$(mean "${zarmun_fps[@]}") / $(mean "${vkcube_fps[@]}")" 3)" \
   "(no validation layer: $(calc "$(mean "${plain_fps[@]}") / $(mean "${vkcube_fps[@]}")" 3))"
 
