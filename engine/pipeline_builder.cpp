@@ -50,7 +50,8 @@ VkPipeline GraphicsPipelineBuilder::build(VkDevice device, VkRenderPass renderPa
     return pipeline;
 }
 
-void apply_standard_pipeline_state(GraphicsPipelineBuilder& builder, const VertexLayout& layout)
+void apply_standard_pipeline_state(GraphicsPipelineBuilder& builder, const VertexLayout& layout,
+                                   VkCullModeFlags cullMode)
 {
     builder.vertexInputState = {};
     builder.vertexInputState.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
@@ -70,8 +71,8 @@ void apply_standard_pipeline_state(GraphicsPipelineBuilder& builder, const Verte
 
     builder.rasterizationState.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
     builder.rasterizationState.polygonMode = VK_POLYGON_MODE_FILL;
-    builder.rasterizationState.cullMode = VK_CULL_MODE_NONE;
-    builder.rasterizationState.frontFace = VK_FRONT_FACE_CLOCKWISE;
+    builder.rasterizationState.cullMode = cullMode;
+    builder.rasterizationState.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
     builder.rasterizationState.lineWidth = 1.0f;
 
     builder.multisampleState = {};

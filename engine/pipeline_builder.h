@@ -22,10 +22,13 @@ struct GraphicsPipelineBuilder {
 };
 
 // The fixed-function state both production pipelines are built with: triangle
-// lists, no culling, one sample, opaque colour, depth test and write with
-// less-or-equal. The builder's vertex input points into `layout`, which must
-// outlive build().
-void apply_standard_pipeline_state(GraphicsPipelineBuilder& builder, const VertexLayout& layout);
+// lists, faces culled by `cullMode`, one sample, opaque colour, depth test and
+// write with less-or-equal. Front faces are counter-clockwise in framebuffer
+// coordinates: the meshes' outward faces come out so through the camera's
+// y-flipped projection. The builder's vertex input points into `layout`, which
+// must outlive build().
+void apply_standard_pipeline_state(GraphicsPipelineBuilder& builder, const VertexLayout& layout,
+                                   VkCullModeFlags cullMode);
 
 // Viewport and scissor are recorded with the draws rather than built into the
 // pipelines, so that the pipelines outlive a change of the window's size:

@@ -64,13 +64,13 @@ void require_shaders_loaded(const std::vector<LoadedShader>& loaded, const char*
 // Turns the shaders just loaded into one pipeline for subpass 0 of renderPass,
 // then frees their modules, which the pipeline no longer needs.
 VkPipeline build_from_loaded_shaders(VkEngine& engine, VkPipelineLayout layout, VkRenderPass renderPass,
-                                            const char* vertexPath, const char* fragmentPath)
+                                     VkCullModeFlags cullMode, const char* vertexPath, const char* fragmentPath)
 {
     require_shaders_loaded(engine.loadedShaders, vertexPath, fragmentPath);
 
     const VertexLayout vertexLayout = MeshVertex::vertex_layout();
     GraphicsPipelineBuilder builder;
-    apply_standard_pipeline_state(builder, vertexLayout);
+    apply_standard_pipeline_state(builder, vertexLayout, cullMode);
     for (const LoadedShader& shader : engine.loadedShaders) {
         builder.shaderStages.push_back(shader_stage_info(shader));
     }
@@ -111,8 +111,11 @@ void VkEngine::init_meshPipeline()
     // loads first), which fixes the order of the shader lines on the console.
     const VkPipelineLayout layout = create_production_layout(device, globalSetLayout, textureSetLayout);
     load_shader_pair(*this, mesh_vertex_shader, mesh_fragment_shader);
+    // The planet's far hemisphere lies behind its near one: culling it spares
+    // the rasteriser half the planet's fragments. The letters face the camera.
     const VkPipeline pipeline = build_from_loaded_shaders(*this, layout, offscreenPasses.back().renderPass,
-                                                          mesh_vertex_shader, mesh_fragment_shader);
+                                                          VK_CULL_MODE_BACK_BIT, mesh_vertex_shader,
+                                                          mesh_fragment_shader);
     for (const char* name : mesh_materials) {
         register_material(pipeline, layout, name);
     }
@@ -124,7 +127,8 @@ void VkEngine::init_postProcessPipeline()
     load_shader_pair(*this, post_vertex_shader, post_fragment_shader);
     const VkPipelineLayout layout = create_production_layout(device, globalSetLayout, textureSetLayout);
     const VkPipeline pipeline =
-        build_from_loaded_shaders(*this, layout, renderPass, post_vertex_shader, post_fragment_shader);
+        build_from_loaded_shaders(*this, layout, renderPass, VK_CULL_MODE_NONE, post_vertex_shader,
+                                  post_fragment_shader);
     register_material(pipeline, layout, "postprocess");
     queue_pipeline_destruction(*this, pipeline, layout);
 }
