@@ -95,18 +95,41 @@ void destroy_offscreen_attachments(VkDevice device, GpuAllocator allocator, cons
     gpu_destroy_image(allocator, AllocatedImage{pass.depth.image, pass.depth.allocation});
 }
 
+constexpr VkPipelineStageFlags depthStages =
+    VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
+
+// The last pass of a frame, into the swapchain image or a render's own:
+// its colour target cleared and ending in `finalLayout`, and a depth buffer.
+RenderPassDescription final_pass_attachments(VkFormat colorFormat, VkImageLayout finalLayout, VkFormat depthFormat)
+{
+    RenderPassDescription description;
+    description.attachments[0] =
+        attachment(colorFormat, VK_ATTACHMENT_STORE_OP_STORE, VK_ATTACHMENT_LOAD_OP_DONT_CARE, finalLayout);
+    description.attachments[1] = attachment(depthFormat, VK_ATTACHMENT_STORE_OP_STORE, VK_ATTACHMENT_LOAD_OP_CLEAR,
+                                            VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
+    description.colorReference = {0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
+    return description;
+}
+
+// The final pass, then the offscreen pass drawn before it; the final pass is
+// destroyed after the offscreen one.
+void create_final_pass(VkEngine& engine, const RenderPassDescription& description)
+{
+    engine.renderPass = create_render_pass(engine.device, description);
+
+    engine.generateOfflineRenderPass();
+
+    engine.cleanupQueue.push([device = engine.device, renderPass = engine.renderPass] {
+        destroy_reported("render pass", vkDestroyRenderPass, device, renderPass);
+    });
+}
+
 } // namespace
 
 void VkEngine::init_default_renderpass()
 {
-    RenderPassDescription description;
-    description.attachments[0] = attachment(swapchainFormat, VK_ATTACHMENT_STORE_OP_STORE,
-                                            VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
-    description.attachments[1] = attachment(depthFormat, VK_ATTACHMENT_STORE_OP_STORE, VK_ATTACHMENT_LOAD_OP_CLEAR,
-                                            VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
-    description.colorReference = {0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
-    constexpr VkPipelineStageFlags depthStages =
-        VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
+    RenderPassDescription description =
+        final_pass_attachments(swapchainFormat, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, depthFormat);
     description.dependencies[0] = {VK_SUBPASS_EXTERNAL,
                                    0,
                                    VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
@@ -123,27 +146,15 @@ void VkEngine::init_default_renderpass()
                                    VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
                                    VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
                                    0};
-    renderPass = create_render_pass(device, description);
-
-    generateOfflineRenderPass();
-
-    cleanupQueue.push([device = device, renderPass = renderPass] {
-        destroy_reported("render pass", vkDestroyRenderPass, device, renderPass);
-    });
+    create_final_pass(*this, description);
 }
 
 // A render's final pass: as the show's, but its picture is left ready to be
 // copied out rather than presented.
 void VkEngine::init_final_renderpass()
 {
-    RenderPassDescription description;
-    description.attachments[0] = attachment(finalTarget.format, VK_ATTACHMENT_STORE_OP_STORE,
-                                            VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
-    description.attachments[1] = attachment(depthFormat, VK_ATTACHMENT_STORE_OP_STORE, VK_ATTACHMENT_LOAD_OP_CLEAR,
-                                            VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
-    description.colorReference = {0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
-    constexpr VkPipelineStageFlags depthStages =
-        VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
+    RenderPassDescription description =
+        final_pass_attachments(finalTarget.format, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, depthFormat);
     // The previous frame's copy has read the picture, and its depth writes
     // are done, before this frame draws over both.
     description.dependencies[0] = {VK_SUBPASS_EXTERNAL,
@@ -162,13 +173,7 @@ void VkEngine::init_final_renderpass()
                                    VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
                                    VK_ACCESS_TRANSFER_READ_BIT,
                                    0};
-    renderPass = create_render_pass(device, description);
-
-    generateOfflineRenderPass();
-
-    cleanupQueue.push([device = device, renderPass = renderPass] {
-        destroy_reported("render pass", vkDestroyRenderPass, device, renderPass);
-    });
+    create_final_pass(*this, description);
 }
 
 void VkEngine::generateOfflineRenderPass()
