@@ -11,12 +11,27 @@ jobs=$(nproc)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs" -E '^e2e_full_length$'
 
-# -O1 keeps the sanitized build and its run short and the reports readable.
+# The full-length run mostly waits for the production to play to its end:
+# it runs while the sanitized build compiles, and is waited for even when
+# that build fails.
+full_length_log=build/e2e_full_length.log
+ctest --test-dir build --output-on-failure -R '^e2e_full_length$' >"$full_length_log" 2>&1 &
+full_length=$!
+trap 'wait' EXIT
+
+# -O1 with line tables only keeps the sanitized build and its run short and
+# its reports readable.
 cmake -S . -B build-sanitize -DZARMUN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+  -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
 cmake --build build-sanitize -j"$jobs"
+
+full_length_status=0
+wait "$full_length" || full_length_status=$?
+cat "$full_length_log"
+[ "$full_length_status" -eq 0 ] || exit "$full_length_status"
+
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -E '^e2e_full_length$'
 
 bash scripts/fuzz.sh 20
