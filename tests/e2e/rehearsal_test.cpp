@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,9 +115,16 @@ TEST(Rehearsing, SpacePausesKeysSeekAndSpaceResumes)
     ASSERT_FALSE(HasFatalFailure());
 
     press_key(show.watch, "space");
-    show.frames_after(3); // frames drawn before the pause was seen
+    // Frames drawn before the pause was seen may still be on their way: wait
+    // until two frames in a row show one time.
+    show.watch.pump_until(
+        [&] {
+            const std::vector<double> times = frame_times(show.watch);
+            return times[times.size() - 1] == times[times.size() - 2] || show.run->has_exited();
+        },
+        60s);
     const std::vector<double> held = show.frames_after(5);
-    ASSERT_EQ(held.size(), 5u);
+    ASSERT_GE(held.size(), 5u); // a pump may bring several frames at once
     for (const double time : held) {
         EXPECT_EQ(time, held.front()) << "the clock moved while paused";
     }
@@ -134,22 +142,25 @@ TEST(Rehearsing, SpacePausesKeysSeekAndSpaceResumes)
         SCOPED_TRACE(seek.key);
         press_key(show.watch, seek.key);
         expected += seek.change;
-        show.frames_after(3);
-        const std::vector<double> after = show.frames_after(2);
+        show.watch.pump_until(
+            [&] { return std::abs(frame_times(show.watch).back() - expected) < 1e-5 || show.run->has_exited(); },
+            60s);
+        EXPECT_NEAR(frame_times(show.watch).back(), expected, 1e-5);
+        const std::vector<double> after = show.frames_after(3);
         ASSERT_FALSE(after.empty());
-        EXPECT_NEAR(after.back(), expected, 1e-5);
+        EXPECT_NEAR(after.back(), expected, 1e-5) << "the held time did not stay at the seek";
     }
     press_key(show.watch, "Right");
     press_key(show.watch, "Prior");
     press_key(show.watch, "Prior");
     press_key(show.watch, "Prior");
-    show.frames_after(3);
-    ASSERT_FALSE(show.frames_after(2).empty());
+    show.watch.pump_until([&] { return frame_times(show.watch).back() >= 100.0 || show.run->has_exited(); }, 60s);
+    show.frames_after(2);
     EXPECT_GE(frame_times(show.watch).back(), 100.0);
     EXPECT_EQ(front_colour(show.receiver.received().back()), light_colour(2.5f)) << "lights not at the new time";
 
     press_key(show.watch, "Home");
-    show.frames_after(3);
+    show.watch.pump_until([&] { return frame_times(show.watch).back() == 0.0 || show.run->has_exited(); }, 60s);
     EXPECT_EQ(show.frames_after(2).back(), 0.0);
     EXPECT_EQ(front_colour(show.receiver.received().back()), light_colour(0.5f));
 
