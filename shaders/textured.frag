@@ -78,19 +78,9 @@ float grain_hash(vec2 p) {
 }
 
 void main() {
-    // The offscreen image has the window's size: one texel per pixel, read as
-    // it is, which costs the software rasteriser far less than filtering.
-    ivec2 pixel = ivec2(gl_FragCoord.xy);
-    vec4 offscreen = texelFetch(offscreenImage, pixel, 0);
+    vec4 offscreen = texture(offscreenImage, inScreenUv);
     vec3 sceneColour = srgb_decode(offscreen.rgb) + (1.0 - offscreen.a) * starfield(gl_FragCoord.xy, scene.time);
-    // The frame picture likewise when the window is its size; scaled through
-    // the sampler otherwise.
-    vec3 frame;
-    if (textureSize(framePicture, 0) == textureSize(offscreenImage, 0)) {
-        frame = texelFetch(framePicture, pixel, 0).rgb;
-    } else {
-        frame = texture(framePicture, inScreenUv).rgb;
-    }
+    vec3 frame = texture(framePicture, inScreenUv).rgb;
     float luminance = dot(frame, vec3(0.2126, 0.7152, 0.0722));
     float coverage = smoothstep(FRAME_COVERAGE_LOW, FRAME_COVERAGE_HIGH, luminance);
     // Below the coverage range the frame picture's faint values are its
