@@ -10,6 +10,8 @@
 // Prints one line: frames per second and process CPU time per frame, counted
 // after the first frames (start-up and the driver's shader compilation).
 #include "engine/check_vk.h"
+#include "engine/gpu_memory.h"
+#include "engine/vk_structs.h"
 #include "engine/vk_bringup.h"
 
 #include <GLFW/glfw3.h>
@@ -56,59 +58,26 @@ VkShaderModule load_shader(VkDevice device, const std::string& path)
 }
 
 struct Image {
-    VkImage image = VK_NULL_HANDLE;
-    VkDeviceMemory memory = VK_NULL_HANDLE;
+    AllocatedImage image;
     VkImageView view = VK_NULL_HANDLE;
 };
 
-Image create_image(VkPhysicalDevice physicalDevice, VkDevice device, VkFormat format, VkExtent2D extent,
+// Through the engine's own descriptions and memory layer: how the memory is
+// found costs nothing per frame.
+Image create_image(GpuAllocator allocator, VkDevice device, VkFormat format, VkExtent2D extent,
                    VkImageUsageFlags usage, VkImageAspectFlags aspect)
 {
     Image made;
-    VkImageCreateInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
-    info.imageType = VK_IMAGE_TYPE_2D;
-    info.format = format;
-    info.extent = {extent.width, extent.height, 1};
-    info.mipLevels = 1;
-    info.arrayLayers = 1;
-    info.samples = VK_SAMPLE_COUNT_1_BIT;
-    info.tiling = VK_IMAGE_TILING_OPTIMAL;
-    info.usage = usage;
-    check_vk(vkCreateImage(device, &info, nullptr, &made.image));
-
-    VkMemoryRequirements needs{};
-    vkGetImageMemoryRequirements(device, made.image, &needs);
-    VkPhysicalDeviceMemoryProperties memory{};
-    vkGetPhysicalDeviceMemoryProperties(physicalDevice, &memory);
-    uint32_t type = 0;
-    while (!((needs.memoryTypeBits >> type) & 1u) ||
-           !(memory.memoryTypes[type].propertyFlags & VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT)) {
-        ++type;
-    }
-    VkMemoryAllocateInfo allocation{};
-    allocation.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-    allocation.allocationSize = needs.size;
-    allocation.memoryTypeIndex = type;
-    check_vk(vkAllocateMemory(device, &allocation, nullptr, &made.memory));
-    check_vk(vkBindImageMemory(device, made.image, made.memory, 0));
-
-    VkImageViewCreateInfo view{};
-
-    view.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
-    view.image = made.image;
-    view.viewType = VK_IMAGE_VIEW_TYPE_2D;
-    view.format = format;
-    view.subresourceRange = {aspect, 0, 1, 0, 1};
+    check_vk(gpu_create_image(allocator, image_2d_info(format, extent, usage), AllocationRequest{}, &made.image));
+    const VkImageViewCreateInfo view = image_view_2d_info(made.image.image, format, aspect);
     check_vk(vkCreateImageView(device, &view, nullptr, &made.view));
     return made;
 }
 
-void destroy_image(VkDevice device, const Image& image)
+void destroy_image(GpuAllocator allocator, VkDevice device, const Image& image)
 {
     vkDestroyImageView(device, image.view, nullptr);
-    vkDestroyImage(device, image.image, nullptr);
-    vkFreeMemory(device, image.memory, nullptr);
+    gpu_destroy_image(allocator, image.image);
 }
 
 VkAttachmentDescription attachment(VkFormat format, VkImageLayout finalLayout, VkAttachmentStoreOp store)
@@ -350,10 +319,12 @@ int main(int argc, char** argv)
     const VkExtent2D extent = swapchain.extent;
     const VkDevice vk = device.device;
 
-    const Image colour = create_image(selected.physicalDevice, vk, offscreen_format, extent,
+    GpuAllocator allocator = nullptr;
+    check_vk(create_gpu_allocator(instance.instance, selected.physicalDevice, vk, &allocator));
+    const Image colour = create_image(allocator, vk, offscreen_format, extent,
                                       VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
                                       VK_IMAGE_ASPECT_COLOR_BIT);
-    const Image depth = create_image(selected.physicalDevice, vk, depth_format, extent,
+    const Image depth = create_image(allocator, vk, depth_format, extent,
                                      VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT, VK_IMAGE_ASPECT_DEPTH_BIT);
     const VkRenderPass offscreenPass = create_offscreen_pass(vk);
     const VkRenderPass windowPass = create_window_pass(vk, swapchain.format);
@@ -538,8 +509,9 @@ int main(int argc, char** argv)
     vkDestroyFramebuffer(vk, offscreenFramebuffer, nullptr);
     vkDestroyRenderPass(vk, windowPass, nullptr);
     vkDestroyRenderPass(vk, offscreenPass, nullptr);
-    destroy_image(vk, depth);
-    destroy_image(vk, colour);
+    destroy_image(allocator, vk, depth);
+    destroy_image(allocator, vk, colour);
+    destroy_gpu_allocator(allocator);
     vkDestroySwapchainKHR(vk, swapchain.swapchain, nullptr);
     vkDestroyDevice(vk, nullptr);
     vkDestroySurfaceKHR(instance.instance, surface, nullptr);
