@@ -8,6 +8,7 @@
 #include "app/rehearsal_tracks.h"
 #include "app/render_run.h"
 #include "app/stop_signals.h"
+#include "app/terminal.h"
 #include "app/window_system_watch.h"
 #include "engine/vk_engine.h"
 #include "lights/lights_sender.h"
@@ -133,7 +134,7 @@ int play_show(const CommandLine& line)
     std::optional<Rehearsal> rehearsal;
     if (line.rehearse) {
         listen_for_rehearsal_keys(engine.window);
-        rehearsal = Rehearsal{watch_live_tracks(), {}};
+        rehearsal = Rehearsal{watch_live_tracks(), {.terminal = standard_output_is_terminal()}};
     }
 
     while (!glfwWindowShouldClose(engine.window) && !window_lost(engine)) {

@@ -1,6 +1,5 @@
 #include "app/rehearsal_status.h"
 
-#include "app/terminal.h"
 #include "sync/track_evaluation.h"
 
 #include <cstdio>
@@ -19,7 +18,7 @@ void show_rehearsal_status(RehearsalStatus& status, double productionSeconds, co
 {
     ++status.framesSinceShown;
     const Clock::time_point now = Clock::now();
-    const bool terminal = standard_output_is_terminal();
+    const bool terminal = status.terminal;
     const auto elapsed = now - status.lastShown;
     if (elapsed < (terminal ? terminal_interval : log_interval)) {
         return;

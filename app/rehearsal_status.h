@@ -8,6 +8,7 @@
 // values and the frame rate. On a terminal one line is rewritten in place a
 // few times a second; into a file or a pipe a line is written every second.
 struct RehearsalStatus {
+    bool terminal = false; // standard output, asked once when the rehearsal starts
     std::chrono::steady_clock::time_point lastShown{};
     int framesSinceShown = 0;
 };
