@@ -43,6 +43,7 @@ void VkEngine::init_content()
     init_descriptors();
     init_meshPipeline();
     init_postProcessPipeline();
+    init_starPipeline();
     load_textures();
     create_meshes();
     init_scene();

@@ -51,7 +51,7 @@ VkPipeline GraphicsPipelineBuilder::build(VkDevice device, VkRenderPass renderPa
 }
 
 void apply_standard_pipeline_state(GraphicsPipelineBuilder& builder, const VertexLayout& layout,
-                                   VkCullModeFlags cullMode)
+                                   const PipelineChoices& choices)
 {
     builder.vertexInputState = {};
     builder.vertexInputState.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
@@ -71,7 +71,7 @@ void apply_standard_pipeline_state(GraphicsPipelineBuilder& builder, const Verte
 
     builder.rasterizationState.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
     builder.rasterizationState.polygonMode = VK_POLYGON_MODE_FILL;
-    builder.rasterizationState.cullMode = cullMode;
+    builder.rasterizationState.cullMode = choices.cullMode;
     builder.rasterizationState.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
     builder.rasterizationState.lineWidth = 1.0f;
 
@@ -95,8 +95,8 @@ void apply_standard_pipeline_state(GraphicsPipelineBuilder& builder, const Verte
     builder.depthStencilState = {};
 
     builder.depthStencilState.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO;
-    builder.depthStencilState.depthTestEnable = VK_TRUE;
-    builder.depthStencilState.depthWriteEnable = VK_TRUE;
+    builder.depthStencilState.depthTestEnable = choices.depthTest ? VK_TRUE : VK_FALSE;
+    builder.depthStencilState.depthWriteEnable = choices.depthWrite ? VK_TRUE : VK_FALSE;
     builder.depthStencilState.depthCompareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
     builder.depthStencilState.depthBoundsTestEnable = VK_FALSE;
     builder.depthStencilState.minDepthBounds = 0.0f;

@@ -21,14 +21,21 @@ struct GraphicsPipelineBuilder {
     VkPipeline build(VkDevice device, VkRenderPass renderPass);
 };
 
-// The fixed-function state both production pipelines are built with: triangle
-// lists, faces culled by `cullMode`, one sample, opaque colour, depth test and
-// write with less-or-equal. Front faces are counter-clockwise in framebuffer
-// coordinates: the meshes' outward faces come out so through the camera's
-// y-flipped projection. The builder's vertex input points into `layout`, which
-// must outlive build().
+// What differs between the production's pipelines.
+struct PipelineChoices {
+    VkCullModeFlags cullMode = VK_CULL_MODE_NONE;
+    bool depthTest = true;  // less-or-equal
+    bool depthWrite = true;
+};
+
+// The fixed-function state the production pipelines are built with: triangle
+// lists, one sample, opaque colour, culling and depth as `choices` say. Front
+// faces are counter-clockwise in framebuffer coordinates: the meshes' outward
+// faces come out so through the camera's y-flipped projection. The builder's
+// vertex input points into `layout` (empty for a pipeline whose vertex shader
+// places its vertices by index), which must outlive build().
 void apply_standard_pipeline_state(GraphicsPipelineBuilder& builder, const VertexLayout& layout,
-                                   VkCullModeFlags cullMode);
+                                   const PipelineChoices& choices);
 
 // Viewport and scissor are recorded with the draws rather than built into the
 // pipelines, so that the pipelines outlive a change of the window's size:

@@ -12,6 +12,8 @@ constexpr const char* mesh_vertex_shader = "shaders/flowmap.vert.spv";
 constexpr const char* mesh_fragment_shader = "shaders/flowmap.frag.spv";
 constexpr const char* post_vertex_shader = "shaders/textured.vert.spv";
 constexpr const char* post_fragment_shader = "shaders/textured.frag.spv";
+constexpr const char* star_vertex_shader = "shaders/stars.vert.spv";
+constexpr const char* star_fragment_shader = "shaders/stars.frag.spv";
 
 // Every material drawn by the mesh pipeline: the planet, then the title letters.
 constexpr const char* mesh_materials[] = {"flowmap", "fontZ", "fontA", "fontR", "fontM", "fontU", "fontN"};
@@ -64,13 +66,13 @@ void require_shaders_loaded(const std::vector<LoadedShader>& loaded, const char*
 // Turns the shaders just loaded into one pipeline for subpass 0 of renderPass,
 // then frees their modules, which the pipeline no longer needs.
 VkPipeline build_from_loaded_shaders(VkEngine& engine, VkPipelineLayout layout, VkRenderPass renderPass,
-                                     VkCullModeFlags cullMode, const char* vertexPath, const char* fragmentPath)
+                                     const VertexLayout& vertexLayout, const PipelineChoices& choices,
+                                     const char* vertexPath, const char* fragmentPath)
 {
     require_shaders_loaded(engine.loadedShaders, vertexPath, fragmentPath);
 
-    const VertexLayout vertexLayout = MeshVertex::vertex_layout();
     GraphicsPipelineBuilder builder;
-    apply_standard_pipeline_state(builder, vertexLayout, cullMode);
+    apply_standard_pipeline_state(builder, vertexLayout, choices);
     for (const LoadedShader& shader : engine.loadedShaders) {
         builder.shaderStages.push_back(shader_stage_info(shader));
     }
@@ -114,8 +116,8 @@ void VkEngine::init_meshPipeline()
     // The planet's far hemisphere lies behind its near one: culling it spares
     // the rasteriser half the planet's fragments. The letters face the camera.
     const VkPipeline pipeline = build_from_loaded_shaders(*this, layout, offscreenPasses.back().renderPass,
-                                                          VK_CULL_MODE_BACK_BIT, mesh_vertex_shader,
-                                                          mesh_fragment_shader);
+                                                          MeshVertex::vertex_layout(), {.cullMode = VK_CULL_MODE_BACK_BIT},
+                                                          mesh_vertex_shader, mesh_fragment_shader);
     for (const char* name : mesh_materials) {
         register_material(pipeline, layout, name);
     }
@@ -126,10 +128,26 @@ void VkEngine::init_postProcessPipeline()
 {
     load_shader_pair(*this, post_vertex_shader, post_fragment_shader);
     const VkPipelineLayout layout = create_production_layout(device, globalSetLayout, textureSetLayout);
+    // The one full-window triangle covers everything the pass draws: testing
+    // and writing depth for each of its pixels would be work for nothing.
     const VkPipeline pipeline =
-        build_from_loaded_shaders(*this, layout, renderPass, VK_CULL_MODE_NONE, post_vertex_shader,
-                                  post_fragment_shader);
+        build_from_loaded_shaders(*this, layout, renderPass, MeshVertex::vertex_layout(),
+                                  {.depthTest = false, .depthWrite = false}, post_vertex_shader, post_fragment_shader);
     register_material(pipeline, layout, "postprocess");
+    queue_pipeline_destruction(*this, pipeline, layout);
+}
+
+void VkEngine::init_starPipeline()
+{
+    load_shader_pair(*this, star_vertex_shader, star_fragment_shader);
+    const VkPipelineLayout layout = create_production_layout(device, globalSetLayout, textureSetLayout);
+    // Drawn after the planet and the letters at the far depth, so a star shows
+    // only where nothing was drawn; the vertex shader places each star's small
+    // square from the vertex index alone.
+    const VkPipeline pipeline = build_from_loaded_shaders(*this, layout, offscreenPasses.back().renderPass,
+                                                          VertexLayout{}, {.depthWrite = false}, star_vertex_shader,
+                                                          star_fragment_shader);
+    register_material(pipeline, layout, "stars");
     queue_pipeline_destruction(*this, pipeline, layout);
 }
 

@@ -110,6 +110,7 @@ public:
     std::vector<VkFramebuffer> framebuffers;
     std::vector<SceneObject> sceneObjects;
     std::vector<SceneObject> postProcessObjects;
+    Material* starMaterial = nullptr;
     std::unordered_map<std::string, Material> materials;
     std::unordered_map<std::string, Mesh> meshes;
     VkImageView depthImageView = VK_NULL_HANDLE;
@@ -196,6 +197,7 @@ public:
     // pipelines and materials (engine/pipelines.cpp)
     void init_meshPipeline();
     void init_postProcessPipeline();
+    void init_starPipeline();
     Material* register_material(VkPipeline pipeline, VkPipelineLayout layout, const std::string& name);
     Material* find_material(const std::string& name);
 
@@ -221,4 +223,5 @@ public:
     bool accept_swapchain_result(VkResult result);
     void draw_object_range(VkCommandBuffer commandBuffer, const SceneObject* firstObject, int32_t objectCount,
                            const PushConstants* pushConstants);
+    void draw_star_field(VkCommandBuffer commandBuffer, float time);
 };

@@ -23,6 +23,7 @@ constexpr float vertical_field_of_view = 0.5235988f; // 30 degrees
 constexpr float near_plane = 0.1f;
 constexpr float far_plane = 200.0f;
 constexpr float letter_lift_factor = -0.5f;
+constexpr uint32_t star_cell_pixels = 23; // at most one star in each square of this side
 const glm::vec3 planet_axis{1.0f, 1.0f, 1.0f};
 
 // Camera at (0, 0, 1) looking down -z; image y points down, hence the flip.
@@ -216,6 +217,7 @@ void VkEngine::record_frame(uint32_t imageIndex)
         draw_object_range(cmd, &letter, 1, &push);
         ++letterIndex;
     }
+    draw_star_field(cmd, time);
     vkCmdEndRenderPass(cmd);
 
     VkClearValue swapchainClear[2]{};
@@ -274,4 +276,20 @@ void VkEngine::draw_object_range(VkCommandBuffer commandBuffer, const SceneObjec
         }
         vkCmdDrawIndexed(commandBuffer, static_cast<uint32_t>(mesh.indices.size()), 1, 0, 0, 0);
     }
+}
+
+// Every star cell of the window, each a square of two triangles the vertex
+// shader places (or collapses where the cell holds no star).
+void VkEngine::draw_star_field(VkCommandBuffer commandBuffer, float time)
+{
+    const uint32_t cellsPerRow = (windowExtent.width + star_cell_pixels - 1) / star_cell_pixels;
+    const uint32_t cellRows = (windowExtent.height + star_cell_pixels - 1) / star_cell_pixels;
+    PushConstants push{};
+    push.params = glm::vec4{static_cast<float>(windowExtent.width), static_cast<float>(windowExtent.height),
+                            static_cast<float>(cellsPerRow), static_cast<float>(star_cell_pixels)};
+    push.time = time;
+    vkCmdBindPipeline(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, starMaterial->pipeline);
+    vkCmdPushConstants(commandBuffer, starMaterial->pipelineLayout,
+                       VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(PushConstants), &push);
+    vkCmdDraw(commandBuffer, cellsPerRow * cellRows * 6, 1, 0, 0);
 }

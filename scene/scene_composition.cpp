@@ -146,6 +146,7 @@ void VkEngine::initChar(const char* letter, glm::vec3 position)
 
 void VkEngine::init_postProcessScene()
 {
+    starMaterial = &require_material(*this, "stars");
     Material& material = require_material(*this, "postprocess");
     postProcessObjects.push_back(SceneObject{&require_mesh(*this, "triangle"), &material, glm::mat4{1.0f}});
 

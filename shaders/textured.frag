@@ -2,8 +2,7 @@
 // Post-process pipeline, fragment stage: the offscreen scene inside the
 // picture frame.
 //
-// Empty space (offscreen alpha 0: cleared, nothing drawn) gets a faint,
-// softly twinkling star field.
+// The star field is already in the offscreen image (stars.vert).
 //
 // Composition rule (texture-gen draws "frame" to match): the frame picture's
 // brightness is its coverage. Where it is bright the frame is shown; where it
@@ -41,45 +40,14 @@ vec3 srgb_decode(vec3 encoded) {
     return mix(encoded / 12.92, pow((encoded + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), encoded));
 }
 
-const float STAR_CELL = 23.0; // pixels per star cell: at most one star each
-
-// Integer hash of a cell, three independent values in [0, 1).
-vec3 cell_hash(uvec2 cell) {
-    uvec3 v = uvec3(cell.x * 1664525u + 1013904223u, cell.y * 22695477u + 1u, (cell.x ^ cell.y) * 747796405u);
-    v = v * 1664525u + 1013904223u;
-    v.x += v.y * v.z;
-    v.y += v.z * v.x;
-    v.z += v.x * v.y;
-    v ^= v >> 16u;
-    v.x += v.y * v.z;
-    v.y += v.z * v.x;
-    v.z += v.x * v.y;
-    return vec3(v & uvec3(0xFFFFu)) / 65536.0;
-}
-
-vec3 starfield(vec2 pixel, float time) {
-    vec2 cell = floor(pixel / STAR_CELL);
-    vec3 h = cell_hash(uvec2(cell + 4096.0));
-    float presence = h.z;
-    if (presence < 0.72) {
-        return vec3(0.0);
-    }
-    // The star sits away from the cell's edge so its glow is never cut.
-    vec2 centre = (cell + 0.15 + 0.7 * h.xy) * STAR_CELL;
-    float distanceSquared = dot(pixel - centre, pixel - centre);
-    float strength = pow((presence - 0.72) / 0.28, 3.0);
-    float twinkle = 0.8 + 0.2 * sin(time * (1.3 + 2.0 * h.x) + 6.2831 * h.y);
-    vec3 tint = mix(vec3(0.75, 0.85, 1.0), vec3(1.0, 0.88, 0.7), h.x);
-    return tint * (0.85 * strength * twinkle * exp(-distanceSquared / 0.7));
-}
-
 float grain_hash(vec2 p) {
     return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453);
 }
 
 void main() {
-    vec4 offscreen = texture(offscreenImage, inScreenUv);
-    vec3 sceneColour = srgb_decode(offscreen.rgb) + (1.0 - offscreen.a) * starfield(gl_FragCoord.xy, scene.time);
+    // The offscreen image has the window's size: one texel per pixel, read
+    // as it is, which costs the software rasteriser far less than filtering.
+    vec3 sceneColour = srgb_decode(texelFetch(offscreenImage, ivec2(gl_FragCoord.xy), 0).rgb);
     vec3 frame = texture(framePicture, inScreenUv).rgb;
     float luminance = dot(frame, vec3(0.2126, 0.7152, 0.0722));
     float coverage = smoothstep(FRAME_COVERAGE_LOW, FRAME_COVERAGE_HIGH, luminance);

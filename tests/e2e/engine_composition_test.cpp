@@ -38,17 +38,22 @@ protected:
 
 const char* const mesh_materials[] = {"flowmap", "fontZ", "fontA", "fontR", "fontM", "fontU", "fontN"};
 
-TEST_F(ComposedEngine, MeshMaterialsShareOnePipelinePostProcessHasItsOwn)
+TEST_F(ComposedEngine, MeshMaterialsShareOnePipelinePostProcessAndStarsHaveTheirOwn)
 {
-    EXPECT_EQ(engine->materials.size(), 8u);
+    EXPECT_EQ(engine->materials.size(), 9u);
     const Material* planet = engine->find_material("flowmap");
     const Material* post = engine->find_material("postprocess");
+    const Material* stars = engine->find_material("stars");
     ASSERT_NE(planet, nullptr);
     ASSERT_NE(post, nullptr);
-    EXPECT_NE(planet->pipeline, VK_NULL_HANDLE);
-    EXPECT_NE(post->pipeline, VK_NULL_HANDLE);
-    EXPECT_NE(post->pipeline, planet->pipeline);
-    EXPECT_NE(post->pipelineLayout, planet->pipelineLayout);
+    ASSERT_EQ(stars, engine->starMaterial);
+    for (const Material* own : {post, stars}) {
+        EXPECT_NE(own->pipeline, VK_NULL_HANDLE);
+        EXPECT_NE(own->pipeline, planet->pipeline);
+        EXPECT_NE(own->pipelineLayout, planet->pipelineLayout);
+    }
+    EXPECT_NE(stars->pipeline, post->pipeline);
+    EXPECT_EQ(stars->textureSet, VK_NULL_HANDLE) << "the stars sample nothing";
     std::set<VkDescriptorSet> textureSets{post->textureSet};
     for (const char* name : mesh_materials) {
         SCOPED_TRACE(name);

@@ -85,7 +85,8 @@ void write_music(const fs::path& assets, double seconds)
 void copy_shaders(const fs::path& folder)
 {
     fs::create_directories(folder / "shaders");
-    for (const char* name : {"flowmap.vert.spv", "flowmap.frag.spv", "textured.vert.spv", "textured.frag.spv"}) {
+    for (const char* name : {"flowmap.vert.spv", "flowmap.frag.spv", "textured.vert.spv", "textured.frag.spv",
+                             "stars.vert.spv", "stars.frag.spv"}) {
         fs::copy_file(fs::path(ZARMUN_BUILT_SHADERS) / name, folder / "shaders" / name);
     }
 }

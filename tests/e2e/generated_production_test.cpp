@@ -88,5 +88,5 @@ TEST(GeneratedProduction, PlaysForSomeSecondsAndEndsOnTheCloseRequest)
     ASSERT_TRUE(status.has_value()) << "still running after the close request";
     EXPECT_EQ(*status, 0);
     EXPECT_EQ(count_occurrences(output, "Texture loaded successfully assets_export/"), 10u);
-    EXPECT_EQ(count_occurrences(output, " shader successfully loaded"), 4u);
+    EXPECT_EQ(count_occurrences(output, " shader successfully loaded"), 6u);
 }

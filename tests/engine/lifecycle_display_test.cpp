@@ -67,7 +67,7 @@ TestPipeline build_test_pipeline(VkEngine& engine)
 
     const VertexLayout vertexLayout = MeshVertex::vertex_layout();
     GraphicsPipelineBuilder builder;
-    apply_standard_pipeline_state(builder, vertexLayout, VK_CULL_MODE_NONE);
+    apply_standard_pipeline_state(builder, vertexLayout, {});
     for (const LoadedShader& shader : engine.loadedShaders) {
         builder.shaderStages.push_back(shader_stage_info(shader));
     }

@@ -82,6 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BuiltShader{PRODUCTION_SHADER_DIR "/flowmap.frag.spv", VK_SHADER_STAGE_FRAGMENT_BIT},
                     BuiltShader{PRODUCTION_SHADER_DIR "/textured.vert.spv", VK_SHADER_STAGE_VERTEX_BIT},
                     BuiltShader{PRODUCTION_SHADER_DIR "/textured.frag.spv", VK_SHADER_STAGE_FRAGMENT_BIT},
+                    BuiltShader{PRODUCTION_SHADER_DIR "/stars.vert.spv", VK_SHADER_STAGE_VERTEX_BIT},
+                    BuiltShader{PRODUCTION_SHADER_DIR "/stars.frag.spv", VK_SHADER_STAGE_FRAGMENT_BIT},
                     BuiltShader{TEST_SHADER_DIR "/solid.vert.spv", VK_SHADER_STAGE_VERTEX_BIT},
                     BuiltShader{TEST_SHADER_DIR "/solid.frag.spv", VK_SHADER_STAGE_FRAGMENT_BIT}));
 
