@@ -6,7 +6,9 @@
 
 namespace {
 
-constexpr VkFormat offscreen_color_format = VK_FORMAT_R8G8B8A8_UNORM;
+// sRGB-encoded, so dark tones keep their precision in 8 bits; the device
+// encodes on write and decodes on read, cheaper than doing it in the shaders.
+constexpr VkFormat offscreen_color_format = VK_FORMAT_R8G8B8A8_SRGB;
 
 VkAttachmentDescription attachment(VkFormat format, VkAttachmentStoreOp store, VkAttachmentLoadOp stencilLoad,
                                    VkImageLayout finalLayout)

@@ -13,9 +13,8 @@
 // The all-zero "black" texture therefore means "no flow, unlit glyph", which
 // is how a title letter is told from the planet without a flag.
 //
-// The offscreen target is a plain 8-bit UNORM image: colour is written
-// sRGB-encoded so dark tones keep their precision; the post-process pass
-// decodes it again.
+// The offscreen target is an sRGB image: colour is written linear and the
+// device encodes it.
 
 layout(location = 0) in vec2 inUv;
 layout(location = 1) in vec3 inViewNormal;
@@ -43,11 +42,6 @@ const float GLYPH_ALPHA_CUT = 0.5; // glyph texels below this coverage are not d
 const vec3 LIGHT_DIRECTION = vec3(-0.72, 0.38, 0.58);
 const vec3 LIGHT_COLOUR = vec3(1.05, 1.0, 0.94);
 const vec3 RIM_COLOUR = vec3(0.55, 0.72, 1.0);
-
-vec3 srgb_encode(vec3 linearColour) {
-    vec3 c = clamp(linearColour, 0.0, 1.0);
-    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
-}
 
 // 4x4 ordered-dither threshold in (0, 1) for this pixel.
 float bayer_threshold(ivec2 pixel) {
@@ -106,5 +100,5 @@ void main() {
 
     vec3 shaded = mix(glyph, lit_surface(colour.rgb), flow.b);
     // Alpha 1 marks drawn pixels; the offscreen clear leaves 0 in empty space.
-    outColour = vec4(srgb_encode(shaded), 1.0);
+    outColour = vec4(shaded, 1.0);
 }

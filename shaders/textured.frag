@@ -9,10 +9,9 @@
 // is dark (its centre) the scene shows through, and the dark fringe just
 // inside the frame shades the scene like an inner shadow.
 //
-// The offscreen image holds sRGB-encoded colour in a plain UNORM image (the
-// mesh pipeline writes it so) and is decoded here; "frame" is an sRGB
-// texture decoded on sampling; the swapchain is sRGB and encodes on write, so
-// this stage works in and outputs linear colour.
+// The offscreen image and "frame" are sRGB images, decoded on reading; the
+// swapchain is sRGB and encodes on write, so this stage works in and outputs
+// linear colour.
 
 layout(location = 0) in vec2 inScreenUv;
 
@@ -36,10 +35,6 @@ const float FRAME_COVERAGE_LOW = 0.03;
 const float FRAME_COVERAGE_HIGH = 0.08;
 const float SHADOW_DEPTH = 0.8; // darkening of the scene where the shadow is deepest
 
-vec3 srgb_decode(vec3 encoded) {
-    return mix(encoded / 12.92, pow((encoded + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), encoded));
-}
-
 float grain_hash(vec2 p) {
     return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453);
 }
@@ -47,7 +42,7 @@ float grain_hash(vec2 p) {
 void main() {
     // The offscreen image has the window's size: one texel per pixel, read
     // as it is, which costs the software rasteriser far less than filtering.
-    vec3 sceneColour = srgb_decode(texelFetch(offscreenImage, ivec2(gl_FragCoord.xy), 0).rgb);
+    vec3 sceneColour = texelFetch(offscreenImage, ivec2(gl_FragCoord.xy), 0).rgb;
     vec3 frame = texture(framePicture, inScreenUv).rgb;
     float luminance = dot(frame, vec3(0.2126, 0.7152, 0.0722));
     float coverage = smoothstep(FRAME_COVERAGE_LOW, FRAME_COVERAGE_HIGH, luminance);

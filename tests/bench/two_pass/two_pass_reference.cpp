@@ -30,7 +30,7 @@ namespace {
 
 constexpr int slot_count = 2; // frames in flight, as in the show
 constexpr int warm_up_frames = 20;
-constexpr VkFormat offscreen_format = VK_FORMAT_R8G8B8A8_UNORM;
+constexpr VkFormat offscreen_format = VK_FORMAT_R8G8B8A8_SRGB;
 constexpr VkFormat depth_format = VK_FORMAT_D32_SFLOAT;
 
 double process_cpu_seconds()
