@@ -1,7 +1,10 @@
 #pragma once
+#include "assets/black_interior.h"
 #include "engine/gpu_memory.h"
 
 struct Texture {
     AllocatedImage image;
     VkImageView imageView = VK_NULL_HANDLE;
+    VkExtent2D extent{};
+    TexelRect blackInterior{}; // looked for only in the frame picture
 };

@@ -9,13 +9,14 @@ namespace {
 struct TextureFile {
     const char* name;
     const char* path;
+    bool findBlackInterior = false;
 };
 
 // Loaded in this order; the six letters are the title's, each drawn with "black".
 constexpr TextureFile production_textures[] = {
     {"jupiter_color", "assets_export/jupiter_color_corrected.jpg"},
     {"jupiter_flowmap", "assets_export/jupiter_flowmap.png"},
-    {"frame", "assets_export/frame.jpg"},
+    {"frame", "assets_export/frame.jpg", true},
     {"black", "assets_export/black.png"},
     {"Z", "assets_export/Z.png"},
     {"A", "assets_export/A.png"},
@@ -30,16 +31,23 @@ constexpr TextureFile production_textures[] = {
 void VkEngine::load_textures()
 {
     for (const TextureFile& texture : production_textures) {
-        loadImage(texture.name, texture.path);
+        loadImage(texture.name, texture.path, texture.findBlackInterior);
     }
 }
 
-void VkEngine::loadImage(const std::string& name, const std::string& path)
+void VkEngine::loadImage(const std::string& name, const std::string& path, bool findBlackInterior)
 {
     AllocatedImage image;
+    Texture texture;
+    const auto inspect = [&](const uint8_t* rgba, uint32_t width, uint32_t height) {
+        texture.extent = {width, height};
+        if (findBlackInterior) {
+            texture.blackInterior = find_black_interior(rgba, width, height);
+        }
+    };
     // Every texture is drawn: without one the production cannot be shown, and
     // a view of an image that was never made must not be created.
-    if (!vkutil::load_image_from_file(*this, path.c_str(), image)) {
+    if (!vkutil::load_image_from_file(*this, path.c_str(), image, inspect)) {
         fail_startup("Start-up stopped: texture \"" + name + "\" could not be loaded from " + path);
     }
 
@@ -48,7 +56,9 @@ void VkEngine::loadImage(const std::string& name, const std::string& path)
     VkImageView view = VK_NULL_HANDLE;
     check_vk(vkCreateImageView(device, &view_info, nullptr, &view));
 
-    textures[name] = Texture{image, view};
+    texture.image = image;
+    texture.imageView = view;
+    textures[name] = texture;
     VkDevice owner = device;
     cleanupQueue.push([owner, view]() { vkDestroyImageView(owner, view, nullptr); });
 }

@@ -5,6 +5,7 @@
 #include "engine/vk_engine.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,30 +64,40 @@ void require_shaders_loaded(const std::vector<LoadedShader>& loaded, const char*
     }
 }
 
-// Turns the shaders just loaded into one pipeline for subpass 0 of renderPass,
-// then frees their modules, which the pipeline no longer needs.
+// One pipeline for subpass 0 of renderPass from the shaders just loaded, the
+// fragment stage's constants set by `fragmentConstants` when given.
 VkPipeline build_from_loaded_shaders(VkEngine& engine, VkPipelineLayout layout, VkRenderPass renderPass,
                                      const VertexLayout& vertexLayout, const PipelineChoices& choices,
-                                     const char* vertexPath, const char* fragmentPath)
+                                     const char* vertexPath, const char* fragmentPath,
+                                     const VkSpecializationInfo* fragmentConstants = nullptr)
 {
     require_shaders_loaded(engine.loadedShaders, vertexPath, fragmentPath);
 
     GraphicsPipelineBuilder builder;
     apply_standard_pipeline_state(builder, vertexLayout, choices);
     for (const LoadedShader& shader : engine.loadedShaders) {
-        builder.shaderStages.push_back(shader_stage_info(shader));
+        VkPipelineShaderStageCreateInfo stage = shader_stage_info(shader);
+        if (shader.stage == VK_SHADER_STAGE_FRAGMENT_BIT) {
+            stage.pSpecializationInfo = fragmentConstants;
+        }
+        builder.shaderStages.push_back(stage);
     }
     builder.pipelineLayout = layout;
     const VkPipeline pipeline = builder.build(engine.device, renderPass);
-
-    for (const LoadedShader& shader : engine.loadedShaders) {
-        vkDestroyShaderModule(engine.device, shader.module, nullptr);
-    }
     if (pipeline == VK_NULL_HANDLE) {
         fail_startup(std::string("Start-up stopped: the pipeline of \"") + vertexPath + "\" and \"" + fragmentPath +
                      "\" could not be created");
     }
     return pipeline;
+}
+
+// The pipelines made from the shaders just loaded no longer need their modules.
+void free_loaded_shaders(VkEngine& engine)
+{
+    for (const LoadedShader& shader : engine.loadedShaders) {
+        vkDestroyShaderModule(engine.device, shader.module, nullptr);
+    }
+    engine.loadedShaders.clear();
 }
 
 void load_shader_pair(VkEngine& engine, const char* vertexPath, const char* fragmentPath)
@@ -96,11 +107,14 @@ void load_shader_pair(VkEngine& engine, const char* vertexPath, const char* frag
     engine.load_shader_file(fragmentPath);
 }
 
-void queue_pipeline_destruction(VkEngine& engine, VkPipeline pipeline, VkPipelineLayout layout)
+// The pipelines share the layout, which goes after them.
+void queue_pipeline_destruction(VkEngine& engine, std::vector<VkPipeline> pipelines, VkPipelineLayout layout)
 {
     const VkDevice device = engine.device;
-    engine.cleanupQueue.push([device, pipeline, layout]() {
-        vkDestroyPipeline(device, pipeline, nullptr);
+    engine.cleanupQueue.push([device, pipelines, layout]() {
+        for (const VkPipeline pipeline : pipelines) {
+            vkDestroyPipeline(device, pipeline, nullptr);
+        }
         vkDestroyPipelineLayout(device, layout, nullptr);
     });
 }
@@ -118,23 +132,33 @@ void VkEngine::init_meshPipeline()
     const VkPipeline pipeline = build_from_loaded_shaders(*this, layout, offscreenPasses.back().renderPass,
                                                           MeshVertex::vertex_layout(), {.cullMode = VK_CULL_MODE_BACK_BIT},
                                                           mesh_vertex_shader, mesh_fragment_shader);
+    free_loaded_shaders(*this);
     for (const char* name : mesh_materials) {
         register_material(pipeline, layout, name);
     }
-    queue_pipeline_destruction(*this, pipeline, layout);
+    queue_pipeline_destruction(*this, {pipeline}, layout);
 }
 
 void VkEngine::init_postProcessPipeline()
 {
     load_shader_pair(*this, post_vertex_shader, post_fragment_shader);
     const VkPipelineLayout layout = create_production_layout(device, globalSetLayout, textureSetLayout);
-    // The one full-window triangle covers everything the pass draws: testing
-    // and writing depth for each of its pixels would be work for nothing.
-    const VkPipeline pipeline =
-        build_from_loaded_shaders(*this, layout, renderPass, MeshVertex::vertex_layout(),
-                                  {.depthTest = false, .depthWrite = false}, post_vertex_shader, post_fragment_shader);
-    register_material(pipeline, layout, "postprocess");
-    queue_pipeline_destruction(*this, pipeline, layout);
+    // The full-window triangle is all the pass draws: testing and writing
+    // depth for each of its pixels would be work for nothing.
+    const PipelineChoices choices{.depthTest = false, .depthWrite = false};
+    const VkPipeline composing = build_from_loaded_shaders(*this, layout, renderPass, MeshVertex::vertex_layout(),
+                                                           choices, post_vertex_shader, post_fragment_shader);
+    // The same shader with the frame picture left out, for the window's part
+    // that shows only the picture's black centre (constant 0: COMPOSE_FRAME).
+    const VkBool32 composeFrame = VK_FALSE;
+    const VkSpecializationMapEntry entry{0, 0, sizeof composeFrame};
+    const VkSpecializationInfo sceneOnly{1, &entry, sizeof composeFrame, &composeFrame};
+    const VkPipeline interior = build_from_loaded_shaders(*this, layout, renderPass, MeshVertex::vertex_layout(),
+                                                          choices, post_vertex_shader, post_fragment_shader, &sceneOnly);
+    free_loaded_shaders(*this);
+    register_material(composing, layout, "postprocess");
+    register_material(interior, layout, "postprocess_interior");
+    queue_pipeline_destruction(*this, {composing, interior}, layout);
 }
 
 void VkEngine::init_starPipeline()
@@ -147,8 +171,9 @@ void VkEngine::init_starPipeline()
     const VkPipeline pipeline = build_from_loaded_shaders(*this, layout, offscreenPasses.back().renderPass,
                                                           VertexLayout{}, {.depthWrite = false}, star_vertex_shader,
                                                           star_fragment_shader);
+    free_loaded_shaders(*this);
     register_material(pipeline, layout, "stars");
-    queue_pipeline_destruction(*this, pipeline, layout);
+    queue_pipeline_destruction(*this, {pipeline}, layout);
 }
 
 Material* VkEngine::register_material(VkPipeline pipeline, VkPipelineLayout layout, const std::string& name)

@@ -109,7 +109,8 @@ public:
     std::vector<LoadedShader> loadedShaders;
     std::vector<VkFramebuffer> framebuffers;
     std::vector<SceneObject> sceneObjects;
-    std::vector<SceneObject> postProcessObjects;
+    std::vector<SceneObject> postProcessObjects; // composing the frame picture, then the black centre's
+    const Texture* framePicture = nullptr;
     Material* starMaterial = nullptr;
     std::unordered_map<std::string, Material> materials;
     std::unordered_map<std::string, Mesh> meshes;
@@ -203,7 +204,7 @@ public:
 
     // textures (assets/textures.cpp)
     void load_textures();
-    void loadImage(const std::string& name, const std::string& path);
+    void loadImage(const std::string& name, const std::string& path, bool findBlackInterior = false);
 
     // meshes (assets/meshes.cpp)
     void create_meshes();
@@ -224,4 +225,5 @@ public:
     void draw_object_range(VkCommandBuffer commandBuffer, const SceneObject* firstObject, int32_t objectCount,
                            const PushConstants* pushConstants);
     void draw_star_field(VkCommandBuffer commandBuffer, float time);
+    void draw_post_process(VkCommandBuffer commandBuffer, const PushConstants* pushConstants);
 };

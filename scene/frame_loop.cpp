@@ -1,6 +1,7 @@
 #include "engine/check_vk.h"
 #include "engine/pipeline_builder.h"
 #include "engine/vk_engine.h"
+#include "scene/post_process_regions.h"
 #include "sync/music_clock.h"
 #include "sync/track_names.h"
 #include "sync/track_cache.h"
@@ -232,7 +233,7 @@ void VkEngine::record_frame(uint32_t imageIndex)
     push.model = sceneObjects[0].transform;
     push.reveal = 0.0f;
     push.time = 0.0f;
-    draw_object_range(cmd, postProcessObjects.data(), static_cast<int32_t>(postProcessObjects.size()), &push);
+    draw_post_process(cmd, &push);
     vkCmdEndRenderPass(cmd);
     if (finalTarget.image != VK_NULL_HANDLE) {
         record_final_copy(cmd); // a render reads its picture back
@@ -275,6 +276,22 @@ void VkEngine::draw_object_range(VkCommandBuffer commandBuffer, const SceneObjec
             lastMesh = object.mesh;
         }
         vkCmdDrawIndexed(commandBuffer, static_cast<uint32_t>(mesh.indices.size()), 1, 0, 0, 0);
+    }
+}
+
+// The full-window triangle, scissored: composing the frame picture around the
+// window's edges, the scene alone where the picture is black.
+void VkEngine::draw_post_process(VkCommandBuffer commandBuffer, const PushConstants* pushConstants)
+{
+    const PostProcessRegions regions =
+        split_post_process(windowExtent, framePicture->extent, framePicture->blackInterior);
+    for (uint32_t i = 0; i < regions.ringCount; ++i) {
+        vkCmdSetScissor(commandBuffer, 0, 1, &regions.rings[i]);
+        draw_object_range(commandBuffer, &postProcessObjects[0], 1, pushConstants);
+    }
+    if (regions.interior.extent.width > 0) {
+        vkCmdSetScissor(commandBuffer, 0, 1, &regions.interior);
+        draw_object_range(commandBuffer, &postProcessObjects[1], 1, pushConstants);
     }
 }
 

@@ -153,6 +153,12 @@ void VkEngine::init_postProcessScene()
     postProcessSampler = create_standard_sampler(device);
     fill_texture_set(*this, material, postProcessSampler, offscreen_colour(*this), require_texture(*this, "frame"));
     queue_sampler_destruction(cleanupQueue, device, postProcessSampler);
+
+    // The same triangle and images, drawn only over the frame picture's black centre.
+    Material& interior = require_material(*this, "postprocess_interior");
+    interior.textureSet = material.textureSet;
+    postProcessObjects.push_back(SceneObject{&require_mesh(*this, "triangle"), &interior, glm::mat4{1.0f}});
+    framePicture = &textures.at("frame");
 }
 
 // After the offscreen target was re-created at a new window size.

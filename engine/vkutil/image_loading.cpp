@@ -89,7 +89,8 @@ std::string image_size_refusal(int width, int height, uint32_t largestSide)
            limit + " x " + limit + ")";
 }
 
-bool load_image_from_file(VkEngine& engine, const char* file, AllocatedImage& outImage)
+bool load_image_from_file(VkEngine& engine, const char* file, AllocatedImage& outImage,
+                          const PictureInspector& inspect)
 {
     int width = 0;
     int height = 0;
@@ -121,6 +122,9 @@ bool load_image_from_file(VkEngine& engine, const char* file, AllocatedImage& ou
     check_vk(gpu_map(engine.allocator, staging.allocation, &mapped));
     std::memcpy(mapped, pixels, size_t(image_size));
     gpu_unmap(engine.allocator, staging.allocation);
+    if (inspect) {
+        inspect(pixels, uint32_t(width), uint32_t(height));
+    }
     stbi_image_free(pixels);
 
     const VkImageCreateInfo image_info =

@@ -2,6 +2,7 @@
 #include "engine/gpu_memory.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class VkEngine;
@@ -21,7 +22,10 @@ std::string image_size_refusal(int width, int height, uint32_t largestSide);
 // the engine's cleanup queue. Prints "Texture loaded successfully <file>", or
 // "Failed to load texture file <file>" (followed by ": " and the size refusal
 // for a picture larger than the device's images) and returns false with
-// `outImage` untouched and nothing created.
-bool load_image_from_file(VkEngine& engine, const char* file, AllocatedImage& outImage);
+// `outImage` untouched and nothing created. `inspect`, when given, sees the
+// decoded RGBA8 pixels (rows from the top, no padding) before they are freed.
+using PictureInspector = std::function<void(const uint8_t* rgba, uint32_t width, uint32_t height)>;
+bool load_image_from_file(VkEngine& engine, const char* file, AllocatedImage& outImage,
+                          const PictureInspector& inspect = {});
 
 } // namespace vkutil

@@ -40,7 +40,7 @@ const char* const mesh_materials[] = {"flowmap", "fontZ", "fontA", "fontR", "fon
 
 TEST_F(ComposedEngine, MeshMaterialsShareOnePipelinePostProcessAndStarsHaveTheirOwn)
 {
-    EXPECT_EQ(engine->materials.size(), 9u);
+    EXPECT_EQ(engine->materials.size(), 10u);
     const Material* planet = engine->find_material("flowmap");
     const Material* post = engine->find_material("postprocess");
     const Material* stars = engine->find_material("stars");
@@ -54,6 +54,13 @@ TEST_F(ComposedEngine, MeshMaterialsShareOnePipelinePostProcessAndStarsHaveTheir
     }
     EXPECT_NE(stars->pipeline, post->pipeline);
     EXPECT_EQ(stars->textureSet, VK_NULL_HANDLE) << "the stars sample nothing";
+    // The frame picture's black centre is drawn from the same images by a
+    // pipeline of its own.
+    const Material* interior = engine->find_material("postprocess_interior");
+    ASSERT_NE(interior, nullptr);
+    EXPECT_EQ(interior->textureSet, post->textureSet);
+    EXPECT_EQ(interior->pipelineLayout, post->pipelineLayout);
+    EXPECT_NE(interior->pipeline, post->pipeline);
     std::set<VkDescriptorSet> textureSets{post->textureSet};
     for (const char* name : mesh_materials) {
         SCOPED_TRACE(name);
@@ -87,7 +94,7 @@ TEST_F(ComposedEngine, RegisteringANameAgainReplacesItAndClearsItsTextureSet)
     engine->materials.erase("scratch");
 }
 
-TEST_F(ComposedEngine, SceneListsHoldThePlanetTheSixLettersAndThePostProcessObject)
+TEST_F(ComposedEngine, SceneListsHoldThePlanetTheSixLettersAndThePostProcessObjects)
 {
     struct Expected {
         const char* mesh;
@@ -113,10 +120,13 @@ TEST_F(ComposedEngine, SceneListsHoldThePlanetTheSixLettersAndThePostProcessObje
             }
         }
     }
-    ASSERT_EQ(engine->postProcessObjects.size(), 1u);
-    EXPECT_EQ(engine->postProcessObjects[0].mesh, engine->find_mesh("triangle"));
-    EXPECT_EQ(engine->postProcessObjects[0].material, engine->find_material("postprocess"));
-    EXPECT_EQ(engine->postProcessObjects[0].transform, glm::mat4{1.0f});
+    ASSERT_EQ(engine->postProcessObjects.size(), 2u);
+    const char* postMaterials[] = {"postprocess", "postprocess_interior"};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(engine->postProcessObjects[i].mesh, engine->find_mesh("triangle"));
+        EXPECT_EQ(engine->postProcessObjects[i].material, engine->find_material(postMaterials[i]));
+        EXPECT_EQ(engine->postProcessObjects[i].transform, glm::mat4{1.0f});
+    }
 }
 
 } // namespace
