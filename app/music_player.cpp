@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "app/music_decoder.h"
+#include "app/streamed_music.h"
 
 namespace {
 
@@ -18,6 +20,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int bytes_per_frame = music_output_channels * static_cast<int>(sizeof(int16_t));
 // About 23 ms per callback: small enough for a smooth clock.
 constexpr Uint16 device_buffer_frames = 1024;
+// Decoded before the device starts; the worker stays far ahead of the rest.
+constexpr uint64_t lead_frames = music_output_rate / 2;
 
 // Written by the audio thread in every callback, read by music_position.
 struct DeviceProgress {
@@ -32,7 +36,11 @@ enum class ClockSource { none, device, steady };
 struct MusicPlayer {
     ClockSource source = ClockSource::none;
     SDL_AudioDeviceID device = 0;
-    std::vector<int16_t> samples;  // fixed while the device runs
+    // Outlives the device: the audio thread reads it until the device closes.
+    std::unique_ptr<StreamedMusic> music;
+    // What the device holds after our callback hands it a buffer, before it
+    // is heard: the clock reads that much behind what was handed.
+    double output_latency = 0.0;
     Clock::time_point silent_start{};
     double last_position = 0.0;
     bool paused = false;
@@ -40,7 +48,7 @@ struct MusicPlayer {
     std::mutex progress_lock;
     DeviceProgress progress;
 
-    // The audio thread reads the samples and takes the lock until the device
+    // The audio thread reads the music and takes the lock until the device
     // is closed, so it closes before they go: also when the process ends
     // while the music plays (a return from main, an exit on a failure).
     ~MusicPlayer() { close_device(); }
@@ -64,19 +72,20 @@ double frames_to_seconds(uint64_t frames) {
 }
 
 // The audio thread's callback: the next stretch of music, or silence once
-// the music is over, so the clock keeps running on the device.
+// the music is over, so the clock keeps running on the device. Music the
+// worker has not decoded yet is waited for: silence is played and the clock
+// holds until it is there, so nothing is skipped.
 void fill_device_buffer(void*, Uint8* stream, int length) {
     const Clock::time_point now = Clock::now();
     const uint64_t frames = static_cast<uint64_t>(length / bytes_per_frame);
-    const uint64_t music_frames = player.samples.size() / music_output_channels;
     std::lock_guard<std::mutex> guard(player.progress_lock);
     const uint64_t first = player.progress.frames_handed;
-    const uint64_t copied = first < music_frames ? std::min(frames, music_frames - first) : 0;
-    std::memcpy(stream, player.samples.data() + first * music_output_channels,
-                static_cast<size_t>(copied) * bytes_per_frame);
+    const MusicStretch stretch = player.music->stretch_at(first);
+    const uint64_t copied = std::min(frames, stretch.frames);
+    if (copied > 0) std::memcpy(stream, stretch.samples, static_cast<size_t>(copied) * bytes_per_frame);
     std::memset(stream + copied * bytes_per_frame, 0, static_cast<size_t>(length) - copied * bytes_per_frame);
     player.progress.frames_before_last = first;
-    player.progress.frames_handed = first + frames;
+    player.progress.frames_handed = first + (stretch.complete ? frames : copied);
     player.progress.last_callback = now;
     player.progress.started = true;
 }
@@ -86,7 +95,7 @@ bool is_avoided_driver(const char* name) {
     return std::strcmp(name, "disk") == 0 || std::strcmp(name, "dummy") == 0;
 }
 
-SDL_AudioDeviceID open_on_driver(const char* driver) {
+SDL_AudioDeviceID open_on_driver(const char* driver, SDL_AudioSpec* obtained) {
     if (SDL_AudioInit(driver) != 0) return 0;
     SDL_AudioSpec wanted{};
     wanted.freq = music_output_rate;
@@ -94,15 +103,14 @@ SDL_AudioDeviceID open_on_driver(const char* driver) {
     wanted.channels = music_output_channels;
     wanted.samples = device_buffer_frames;
     wanted.callback = fill_device_buffer;
-    SDL_AudioSpec obtained{};
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, obtained, 0);
     if (device == 0) SDL_AudioQuit();
     return device;
 }
 
 // The named driver, or else the first driver that opens a real device. On
 // failure *why says what each driver tried answered.
-SDL_AudioDeviceID open_output(const char* audio_driver, std::string* why) {
+SDL_AudioDeviceID open_output(const char* audio_driver, SDL_AudioSpec* obtained, std::string* why) {
     if (audio_driver && std::strcmp(audio_driver, "disk") == 0) {
         *why = "the \"disk\" audio driver is never used";
         return 0;
@@ -113,11 +121,17 @@ SDL_AudioDeviceID open_output(const char* audio_driver, std::string* why) {
         if (!is_avoided_driver(SDL_GetAudioDriver(i))) drivers.push_back(SDL_GetAudioDriver(i));
     why->clear();
     for (const char* driver : drivers) {
-        if (const SDL_AudioDeviceID device = open_on_driver(driver)) return device;
+        if (const SDL_AudioDeviceID device = open_on_driver(driver, obtained)) return device;
         *why += (why->empty() ? "" : "; ") + std::string(driver) + ": " + SDL_GetError();
     }
     if (drivers.empty()) *why = "no audio driver is available";
     return 0;
+}
+
+// What SDL says it holds between our callback and the sound server: one
+// buffer of the obtained size.
+double output_latency_seconds(const SDL_AudioSpec& obtained) {
+    return obtained.freq > 0 ? static_cast<double>(obtained.samples) / obtained.freq : 0.0;
 }
 
 void play_silently() {
@@ -131,7 +145,8 @@ double device_position(Clock::time_point now) {
     if (!progress.started) return 0.0;
     const double estimate = frames_to_seconds(progress.frames_before_last) +
                             seconds_since(progress.last_callback, now);
-    return std::min(estimate, frames_to_seconds(progress.frames_handed));
+    const double handed = std::min(estimate, frames_to_seconds(progress.frames_handed));
+    return std::max(0.0, handed - player.output_latency);
 }
 
 // Plays on from `seconds`: the device is handed the music from there, the
@@ -157,22 +172,26 @@ void continue_from(double seconds) {
 void start_music(const std::string& path, const char* audio_driver) {
     stop_music();
     std::string error;
-    if (!decode_music(path, &player.samples, &error)) {
+    player.music = std::make_unique<StreamedMusic>();
+    if (!player.music->start(path, lead_frames, &error)) {
         std::printf("music: cannot play \"%s\": %s; running silently on a steady clock\n",
                     path.c_str(), error.c_str());
         std::fflush(stdout);
-        player.samples.clear();
+        player.music.reset();
         play_silently();
         return;
     }
-    player.device = open_output(audio_driver, &error);
+    SDL_AudioSpec obtained{};
+    player.device = open_output(audio_driver, &obtained, &error);
     if (player.device == 0) {
         std::printf("music: no audio output device (%s); running silently on a steady clock\n",
                     error.c_str());
         std::fflush(stdout);
+        player.music.reset();
         play_silently();
         return;
     }
+    player.output_latency = output_latency_seconds(obtained);
     player.source = ClockSource::device;
     SDL_PauseAudioDevice(player.device, 0);
 }
@@ -219,7 +238,8 @@ bool music_paused() { return player.paused; }
 void stop_music() {
     player.close_device();
     player.source = ClockSource::none;
-    player.samples.clear();
+    player.music.reset();
+    player.output_latency = 0.0;
     player.last_position = 0.0;
     player.paused = false;
     player.paused_position = 0.0;
