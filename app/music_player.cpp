@@ -38,9 +38,6 @@ struct MusicPlayer {
     SDL_AudioDeviceID device = 0;
     // Outlives the device: the audio thread reads it until the device closes.
     std::unique_ptr<StreamedMusic> music;
-    // What the device holds after our callback hands it a buffer, before it
-    // is heard: the clock reads that much behind what was handed.
-    double output_latency = 0.0;
     Clock::time_point silent_start{};
     double last_position = 0.0;
     bool paused = false;
@@ -95,7 +92,7 @@ bool is_avoided_driver(const char* name) {
     return std::strcmp(name, "disk") == 0 || std::strcmp(name, "dummy") == 0;
 }
 
-SDL_AudioDeviceID open_on_driver(const char* driver, SDL_AudioSpec* obtained) {
+SDL_AudioDeviceID open_on_driver(const char* driver) {
     if (SDL_AudioInit(driver) != 0) return 0;
     SDL_AudioSpec wanted{};
     wanted.freq = music_output_rate;
@@ -103,14 +100,15 @@ SDL_AudioDeviceID open_on_driver(const char* driver, SDL_AudioSpec* obtained) {
     wanted.channels = music_output_channels;
     wanted.samples = device_buffer_frames;
     wanted.callback = fill_device_buffer;
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, obtained, 0);
+    SDL_AudioSpec obtained{};
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device == 0) SDL_AudioQuit();
     return device;
 }
 
 // The named driver, or else the first driver that opens a real device. On
 // failure *why says what each driver tried answered.
-SDL_AudioDeviceID open_output(const char* audio_driver, SDL_AudioSpec* obtained, std::string* why) {
+SDL_AudioDeviceID open_output(const char* audio_driver, std::string* why) {
     if (audio_driver && std::strcmp(audio_driver, "disk") == 0) {
         *why = "the \"disk\" audio driver is never used";
         return 0;
@@ -121,17 +119,11 @@ SDL_AudioDeviceID open_output(const char* audio_driver, SDL_AudioSpec* obtained,
         if (!is_avoided_driver(SDL_GetAudioDriver(i))) drivers.push_back(SDL_GetAudioDriver(i));
     why->clear();
     for (const char* driver : drivers) {
-        if (const SDL_AudioDeviceID device = open_on_driver(driver, obtained)) return device;
+        if (const SDL_AudioDeviceID device = open_on_driver(driver)) return device;
         *why += (why->empty() ? "" : "; ") + std::string(driver) + ": " + SDL_GetError();
     }
     if (drivers.empty()) *why = "no audio driver is available";
     return 0;
-}
-
-// What SDL says it holds between our callback and the sound server: one
-// buffer of the obtained size.
-double output_latency_seconds(const SDL_AudioSpec& obtained) {
-    return obtained.freq > 0 ? static_cast<double>(obtained.samples) / obtained.freq : 0.0;
 }
 
 void play_silently() {
@@ -139,14 +131,18 @@ void play_silently() {
     player.silent_start = Clock::now();
 }
 
+// What was handed is taken as heard from its callback on: SDL calls back when
+// the device (on PulseAudio, the server) has room for a whole buffer, so a
+// buffer starts to play about as its callback returns. scripts/bench_av_sync.sh
+// measured this at 3 ms from the sound on a PulseAudio null sink, and 22 ms
+// behind it with one buffer (23 ms) taken off (docs/performance.md).
 double device_position(Clock::time_point now) {
     std::lock_guard<std::mutex> guard(player.progress_lock);
     const DeviceProgress& progress = player.progress;
     if (!progress.started) return 0.0;
     const double estimate = frames_to_seconds(progress.frames_before_last) +
                             seconds_since(progress.last_callback, now);
-    const double handed = std::min(estimate, frames_to_seconds(progress.frames_handed));
-    return std::max(0.0, handed - player.output_latency);
+    return std::min(estimate, frames_to_seconds(progress.frames_handed));
 }
 
 // Plays on from `seconds`: the device is handed the music from there, the
@@ -181,8 +177,7 @@ void start_music(const std::string& path, const char* audio_driver) {
         play_silently();
         return;
     }
-    SDL_AudioSpec obtained{};
-    player.device = open_output(audio_driver, &obtained, &error);
+    player.device = open_output(audio_driver, &error);
     if (player.device == 0) {
         std::printf("music: no audio output device (%s); running silently on a steady clock\n",
                     error.c_str());
@@ -191,7 +186,6 @@ void start_music(const std::string& path, const char* audio_driver) {
         play_silently();
         return;
     }
-    player.output_latency = output_latency_seconds(obtained);
     player.source = ClockSource::device;
     SDL_PauseAudioDevice(player.device, 0);
 }
@@ -239,7 +233,6 @@ void stop_music() {
     player.close_device();
     player.source = ClockSource::none;
     player.music.reset();
-    player.output_latency = 0.0;
     player.last_position = 0.0;
     player.paused = false;
     player.paused_position = 0.0;
