@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "app/music_decoder.h"
+#include "app/streamed_music.h"
 
 namespace {
 
@@ -18,6 +20,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int bytes_per_frame = music_output_channels * static_cast<int>(sizeof(int16_t));
 // About 23 ms per callback: small enough for a smooth clock.
 constexpr Uint16 device_buffer_frames = 1024;
+// Decoded before the device starts; the worker stays far ahead of the rest.
+constexpr uint64_t lead_frames = music_output_rate / 2;
 
 // Written by the audio thread in every callback, read by music_position.
 struct DeviceProgress {
@@ -32,7 +36,8 @@ enum class ClockSource { none, device, steady };
 struct MusicPlayer {
     ClockSource source = ClockSource::none;
     SDL_AudioDeviceID device = 0;
-    std::vector<int16_t> samples;  // fixed while the device runs
+    // Outlives the device: the audio thread reads it until the device closes.
+    std::unique_ptr<StreamedMusic> music;
     Clock::time_point silent_start{};
     double last_position = 0.0;
     bool paused = false;
@@ -40,7 +45,7 @@ struct MusicPlayer {
     std::mutex progress_lock;
     DeviceProgress progress;
 
-    // The audio thread reads the samples and takes the lock until the device
+    // The audio thread reads the music and takes the lock until the device
     // is closed, so it closes before they go: also when the process ends
     // while the music plays (a return from main, an exit on a failure).
     ~MusicPlayer() { close_device(); }
@@ -64,19 +69,20 @@ double frames_to_seconds(uint64_t frames) {
 }
 
 // The audio thread's callback: the next stretch of music, or silence once
-// the music is over, so the clock keeps running on the device.
+// the music is over, so the clock keeps running on the device. Music the
+// worker has not decoded yet is waited for: silence is played and the clock
+// holds until it is there, so nothing is skipped.
 void fill_device_buffer(void*, Uint8* stream, int length) {
     const Clock::time_point now = Clock::now();
     const uint64_t frames = static_cast<uint64_t>(length / bytes_per_frame);
-    const uint64_t music_frames = player.samples.size() / music_output_channels;
     std::lock_guard<std::mutex> guard(player.progress_lock);
     const uint64_t first = player.progress.frames_handed;
-    const uint64_t copied = first < music_frames ? std::min(frames, music_frames - first) : 0;
-    std::memcpy(stream, player.samples.data() + first * music_output_channels,
-                static_cast<size_t>(copied) * bytes_per_frame);
+    const MusicStretch stretch = player.music->stretch_at(first);
+    const uint64_t copied = std::min(frames, stretch.frames);
+    if (copied > 0) std::memcpy(stream, stretch.samples, static_cast<size_t>(copied) * bytes_per_frame);
     std::memset(stream + copied * bytes_per_frame, 0, static_cast<size_t>(length) - copied * bytes_per_frame);
     player.progress.frames_before_last = first;
-    player.progress.frames_handed = first + frames;
+    player.progress.frames_handed = first + (stretch.complete ? frames : copied);
     player.progress.last_callback = now;
     player.progress.started = true;
 }
@@ -125,6 +131,11 @@ void play_silently() {
     player.silent_start = Clock::now();
 }
 
+// What was handed is taken as heard from its callback on: SDL calls back when
+// the device (on PulseAudio, the server) has room for a whole buffer, so a
+// buffer starts to play about as its callback returns. scripts/bench_av_sync.sh
+// measured this at 3 ms from the sound on a PulseAudio null sink, and 22 ms
+// behind it with one buffer (23 ms) taken off (docs/performance.md).
 double device_position(Clock::time_point now) {
     std::lock_guard<std::mutex> guard(player.progress_lock);
     const DeviceProgress& progress = player.progress;
@@ -157,11 +168,12 @@ void continue_from(double seconds) {
 void start_music(const std::string& path, const char* audio_driver) {
     stop_music();
     std::string error;
-    if (!decode_music(path, &player.samples, &error)) {
+    player.music = std::make_unique<StreamedMusic>();
+    if (!player.music->start(path, lead_frames, &error)) {
         std::printf("music: cannot play \"%s\": %s; running silently on a steady clock\n",
                     path.c_str(), error.c_str());
         std::fflush(stdout);
-        player.samples.clear();
+        player.music.reset();
         play_silently();
         return;
     }
@@ -170,6 +182,7 @@ void start_music(const std::string& path, const char* audio_driver) {
         std::printf("music: no audio output device (%s); running silently on a steady clock\n",
                     error.c_str());
         std::fflush(stdout);
+        player.music.reset();
         play_silently();
         return;
     }
@@ -219,7 +232,7 @@ bool music_paused() { return player.paused; }
 void stop_music() {
     player.close_device();
     player.source = ClockSource::none;
-    player.samples.clear();
+    player.music.reset();
     player.last_position = 0.0;
     player.paused = false;
     player.paused_position = 0.0;

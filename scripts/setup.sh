@@ -13,6 +13,7 @@ packages=(
   xvfb xauth xdotool x11-apps imagemagick libx11-dev
   clang libclang-rt-14-dev
   libcli11-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
+  pulseaudio pulseaudio-utils
 )
 
 missing=()

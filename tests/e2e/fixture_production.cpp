@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
@@ -74,12 +77,25 @@ void write_planet(const fs::path& assets)
         << error;
 }
 
-void write_music(const fs::path& assets, double seconds)
+// A 440 Hz tone at a third of full scale, or silence.
+std::vector<int16_t> music_samples(double seconds, bool tone)
 {
     constexpr int rate = 44100;
-    const std::vector<int16_t> silence(static_cast<size_t>(seconds * rate) * 2, 0);
+    const auto frames = static_cast<size_t>(seconds * rate);
+    std::vector<int16_t> samples(frames * 2, 0);
+    for (size_t i = 0; tone && i < frames; ++i) {
+        const double phase = 2.0 * std::numbers::pi * 440.0 * static_cast<double>(i) / rate;
+        samples[i * 2] = samples[i * 2 + 1] = static_cast<int16_t>(std::lround(11000.0 * std::sin(phase)));
+    }
+    return samples;
+}
+
+void write_music(const fs::path& assets, const FixtureOptions& options)
+{
     std::string error;
-    ASSERT_TRUE(encode_mp3((assets / "space_noise.mp3").string(), silence, rate, 2, &error)) << error;
+    ASSERT_TRUE(encode_mp3((assets / "space_noise.mp3").string(),
+                           music_samples(options.musicSeconds, options.musicTone), 44100, 2, &error))
+        << error;
 }
 
 void copy_shaders(const fs::path& folder)
@@ -112,7 +128,7 @@ void write_production_files(const fs::path& folder, const FixtureOptions& option
     copy_shaders(folder);
     write_textures(assets);
     write_planet(assets);
-    write_music(assets, options.musicSeconds);
+    write_music(assets, options);
     for (const FixtureTrack& track : options.tracks) {
         ASSERT_TRUE(write_track_file((folder / (std::string("sync_") + track.name + ".track")).string(), track.keys))
             << track.name;

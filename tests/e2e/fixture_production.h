@@ -9,8 +9,8 @@
 
 // A small but complete production laid out in a fresh temporary folder (a
 // TempDirectory, kept for a look when its test failed): the built shaders,
-// single-colour textures, a sphere for the planet, silent music, the given
-// tracks and a config.toml.
+// single-colour textures, a sphere for the planet, music (silent unless a
+// tone is asked for), the given tracks and a config.toml.
 struct FixtureTrack {
     const char* name = nullptr;
     std::vector<TrackKey> keys;
@@ -21,6 +21,7 @@ struct FixtureOptions {
     int height = 360;
     int lightsPort = 0;
     double musicSeconds = 20.0;
+    bool musicTone = false; // a steady tone on both channels instead of silence
     std::vector<FixtureTrack> tracks;
 };
 

@@ -5,6 +5,7 @@
 #include "tests/e2e/lights_receiver.h"
 #include "tests/e2e/production_checks.h"
 #include "tests/e2e/program_run.h"
+#include "tests/e2e/sound_recording.h"
 #include "tests/e2e/x_display.h"
 
 #include <gtest/gtest.h>
@@ -250,10 +251,12 @@ const RefusedStartCase refused_start_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedStart, testing::ValuesIn(refused_start_cases), case_name<RefusedStartCase>);
 
 // ---------------------------------------------------------------------------
-// The whole length, ended by the production itself.
+// The whole length, ended by the production itself, with sound: played to
+// a sound server of the test's own and recorded from it.
 
-TEST(FullLength, EndsByItselfJustAfter122Seconds)
+TEST(FullLength, PlaysWithSoundAndEndsByItselfJustAfter122Seconds)
 {
+    ASSERT_TRUE(has_test_sound_server()) << "run it through tests/support/with_sound_server.sh";
     LightsReceiver receiver;
     XDisplayWatch watch;
     ASSERT_TRUE(watch.connected());
@@ -261,17 +264,27 @@ TEST(FullLength, EndsByItselfJustAfter122Seconds)
     options.width = 320;
     options.height = 180;
     options.musicSeconds = 125.0;
+    options.musicTone = true;
     const TempDirectory folder("e2e-full-length", {.keepAfterFailure = true});
     lay_out_production(folder.path(), options);
     ASSERT_FALSE(HasFatalFailure());
 
+    SoundRecording recording(folder.path() / "recording");
+    ASSERT_TRUE(recording.started());
     ProgramRun run({ZARMUN_PROGRAM, folder.path()});
     ASSERT_TRUE(run.started());
     watch.pump_until([&] { return run.has_exited(); }, 240s);
     const std::optional<int> status = run.wait_for_exit(1s);
-    pass_output_on(run);
+    const std::string output = pass_output_on(run);
+    ASSERT_TRUE(recording.stop());
     ASSERT_TRUE(status.has_value()) << "did not end by itself";
     EXPECT_EQ(*status, 0);
+    // The music played on the device, its clock drove the run, and it was
+    // heard for as long as the run lasted and no longer than the music.
+    EXPECT_EQ(output.find("music:"), std::string::npos) << output;
+    const double heard = recording.sounding_seconds();
+    EXPECT_GT(heard, 110.0);
+    EXPECT_LT(heard, options.musicSeconds + 1.0);
     std::this_thread::sleep_for(200ms);
     watch.pump(200ms);
 
