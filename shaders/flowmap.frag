@@ -43,11 +43,13 @@ const vec3 LIGHT_DIRECTION = vec3(-0.72, 0.38, 0.58);
 const vec3 LIGHT_COLOUR = vec3(1.05, 1.0, 0.94);
 const vec3 RIM_COLOUR = vec3(0.55, 0.72, 1.0);
 
-// 4x4 ordered-dither threshold in (0, 1) for this pixel.
+// 4x4 ordered-dither threshold in (0, 1) for this pixel. The Bayer matrix
+// (0 8 2 10 / 12 4 14 6 / 3 11 1 9 / 15 7 13 5) from the bits of x ^ y and y:
+// a table indexed per pixel costs the software rasteriser a gather.
 float bayer_threshold(ivec2 pixel) {
-    const float matrix[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0,
-                                       3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
-    return (matrix[(pixel.y & 3) * 4 + (pixel.x & 3)] + 0.5) / 16.0;
+    int v = pixel.x ^ pixel.y;
+    int level = ((v & 1) << 3) | ((pixel.y & 1) << 2) | (v & 2) | ((pixel.y & 2) >> 1);
+    return (float(level) + 0.5) / 16.0;
 }
 
 // Two-phase flow mapping: two copies of the colour map slide along the flow,
@@ -73,10 +75,11 @@ vec3 lit_surface(vec3 albedo) {
     // Soft terminator: light fades out a little past the geometric edge, as
     // it does through a deep atmosphere.
     float diffuse = smoothstep(-0.18, 0.35, nDotL) * (0.3 + 0.7 * clamp(nDotL, 0.0, 1.0));
-    float limbDarkening = mix(0.7, 1.0, pow(nDotV, 0.5));
+    float limbDarkening = mix(0.7, 1.0, sqrt(nDotV));
     vec3 surface = albedo * LIGHT_COLOUR * diffuse * limbDarkening;
     // Thin atmospheric rim, strongest at the limb and only on the day side.
-    float rim = pow(1.0 - nDotV, 4.0) * smoothstep(-0.3, 0.5, nDotL);
+    float edge = (1.0 - nDotV) * (1.0 - nDotV);
+    float rim = edge * edge * smoothstep(-0.3, 0.5, nDotL);
     return surface + RIM_COLOUR * rim * 0.9;
 }
 
