@@ -39,8 +39,17 @@ const float FRAME_COVERAGE_LOW = 0.03;
 const float FRAME_COVERAGE_HIGH = 0.08;
 const float SHADOW_DEPTH = 0.8; // darkening of the scene where the shadow is deepest
 
-float grain_hash(vec2 p) {
-    return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453);
+// Integer hash of a pixel and a frame seed, uniform in [0, 1): a few integer
+// operations where fract(sin(...)) costs a polynomial per pixel, and it keeps
+// its quality at any window size.
+float grain_hash(uvec2 pixel, uint seed) {
+    uint h = pixel.x * 0x8da6b343u ^ pixel.y * 0xd8163841u ^ seed * 0xcb1ab31fu;
+    h ^= h >> 16u;
+    h *= 0x85ebca6bu;
+    h ^= h >> 13u;
+    h *= 0xc2b2ae35u;
+    h ^= h >> 16u;
+    return float(h >> 8u) / 16777216.0;
 }
 
 void main() {
@@ -58,6 +67,7 @@ void main() {
         colour = mix(sceneColour * shadow, frame, coverage);
     }
     // A little moving grain hides banding on large screens.
-    float grain = grain_hash(gl_FragCoord.xy + fract(scene.time * 7.0) * 113.0) - 0.5;
+    // A new pattern in every frame: the frame's time is the seed.
+    float grain = grain_hash(uvec2(gl_FragCoord.xy), floatBitsToUint(scene.time)) - 0.5;
     outColour = vec4(max(colour + grain * (1.5 / 255.0) * (0.2 + colour), 0.0), 1.0);
 }
