@@ -173,14 +173,14 @@ double percentile(std::vector<double> values, double p)
 }
 
 // The recording's start on the steady clock: the moment its frame 0 was
-// played. A read can only come after what it holds was played, so each read
-// bounds it from above; the sink renders a little ahead, which is why the
-// distribution is printed too.
-double recording_start(const std::vector<AudioChunk>& chunks)
+// played, with its frames played at `frames_per_second`. A read can only
+// come after what it holds was played, so each read bounds it from above;
+// the sink renders a little ahead, which is why the distribution is printed.
+double recording_start(const std::vector<AudioChunk>& chunks, double frames_per_second)
 {
     std::vector<double> starts;
     for (const AudioChunk& chunk : chunks) {
-        starts.push_back(chunk.arrival - static_cast<double>(chunk.firstFrame) / rate);
+        starts.push_back(chunk.arrival - static_cast<double>(chunk.firstFrame) / frames_per_second);
     }
     const double low = percentile(starts, 0.0);
     std::printf("recording start from %zu reads (ms after the earliest): 10%% %.1f, 50%% %.1f, 90%% %.1f\n",
@@ -226,6 +226,109 @@ std::vector<double> stretch_means(const std::vector<std::pair<double, double>>& 
     return means;
 }
 
+// Slope of the least-squares line through the points.
+double fitted_slope(const std::vector<std::pair<double, double>>& points)
+{
+    double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    for (const auto& [x, y] : points) {
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    const double n = static_cast<double>(points.size());
+    return (n * sxy - sx * sy) / (n * sxx - sx * sx);
+}
+
+// The smallest y of each stretch of `seconds` of x, at that stretch's x.
+std::vector<std::pair<double, double>> lowest_per_stretch(const std::vector<std::pair<double, double>>& points,
+                                                          double seconds)
+{
+    std::vector<std::pair<double, double>> lowest;
+    for (const auto& [x, y] : points) {
+        const auto stretch = static_cast<size_t>(x / seconds);
+        if (stretch >= lowest.size()) {
+            lowest.resize(stretch + 1, {-1.0, 0.0});
+        }
+        if (lowest[stretch].first < 0.0 || y < lowest[stretch].second) {
+            lowest[stretch] = {x, y};
+        }
+    }
+    std::erase_if(lowest, [](const auto& point) { return point.first < 0.0; });
+    return lowest;
+}
+
+// Slope against the steady clock of the earliest arrival in each second of
+// (x, arrival - x): 0 when x runs at one second per steady second.
+double slope_against_steady(const std::vector<std::pair<double, double>>& x_and_arrival)
+{
+    std::vector<std::pair<double, double>> lateness;
+    for (const auto& [x, arrival] : x_and_arrival) {
+        lateness.push_back({x, arrival - x});
+    }
+    return fitted_slope(lowest_per_stretch(lateness, 1.0));
+}
+
+// Frames a steady second the sink rendered, as the recording's reads show:
+// a sink runs on a clock of its own, not on this machine's steady clock.
+double recording_rate(const std::vector<AudioChunk>& chunks)
+{
+    std::vector<std::pair<double, double>> played;
+    for (const AudioChunk& chunk : chunks) {
+        played.push_back({static_cast<double>(chunk.firstFrame) / rate, chunk.arrival});
+    }
+    const double frames_per_second = rate / (1.0 + slope_against_steady(played));
+    std::printf("recording against the steady clock: %.1f frames a second (%+.0f ppm)\n", frames_per_second,
+                (frames_per_second / rate - 1.0) * 1e6);
+    return frames_per_second;
+}
+
+// The player's clock as the lights spelt it, against the steady clock;
+// underruns (the music waiting for the decoder) hold it back and show here.
+void print_clock_rate(const std::vector<std::pair<double, double>>& positions)
+{
+    const double seconds_per_second = 1.0 / (1.0 + slope_against_steady(positions));
+    std::printf("music clock against the steady clock: %.6f s a second (%+.0f ppm)\n", seconds_per_second,
+                (seconds_per_second - 1.0) * 1e6);
+}
+
+// Each datagram against the time its music position was heard, by the click
+// before that position, the recording played at `frames_per_second`.
+void print_offsets(const std::vector<std::pair<double, double>>& positions, const std::vector<size_t>& clicks,
+                   const std::vector<AudioChunk>& chunks, double frames_per_second)
+{
+    const double start = recording_start(chunks, frames_per_second);
+    std::vector<std::pair<double, double>> offsets;
+    std::vector<double> values;
+    for (const auto& [position, arrival] : positions) {
+        const auto k = static_cast<size_t>(std::floor((position - first_click) / click_period));
+        if (position < first_click || k >= clicks.size()) {
+            continue;
+        }
+        const double heardFrame = static_cast<double>(clicks[k]) + (position - first_click - k * click_period) * rate;
+        const double offset = arrival - (start + heardFrame / frames_per_second);
+        offsets.push_back({position, offset});
+        values.push_back(offset);
+    }
+    double mean = 0.0;
+    for (const double value : values) {
+        mean += value / static_cast<double>(values.size());
+    }
+    std::printf("%zu datagrams; lights sent minus sound heard (ms, + = lights later): mean %.1f, 5%% %.1f, "
+                "median %.1f, 95%% %.1f\n",
+                values.size(), mean * 1e3, percentile(values, 0.05) * 1e3, percentile(values, 0.5) * 1e3,
+                percentile(values, 0.95) * 1e3);
+    // A drift shows as a change from stretch to stretch.
+    const std::vector<double> means = stretch_means(offsets, 10.0);
+    std::printf("mean per 10 s of music (ms):");
+    for (const double m : means) {
+        std::printf(" %.1f", m * 1e3);
+    }
+    const auto [low, high] = std::minmax_element(means.begin(), means.end());
+    std::printf("\ndrift over the run (largest minus smallest of those means): %.1f ms; fitted line: %+.1f ms\n",
+                (*high - *low) * 1e3, fitted_slope(offsets) * (offsets.back().first - offsets.front().first) * 1e3);
+}
+
 int measure(int port)
 {
     const int receiver = open_receiver(port);
@@ -250,7 +353,8 @@ int measure(int port)
                     datagrams.size());
         return 1;
     }
-    const double start = recording_start(chunks);
+    const std::vector<std::pair<double, double>> positions = datagram_positions(datagrams);
+    print_clock_rate(positions);
     // Sound against the music: each click where the first one puts it.
     double slip = 0.0;
     for (size_t k = 0; k < clicks.size(); ++k) {
@@ -259,37 +363,10 @@ int measure(int port)
     }
     std::printf("%zu clicks heard over %.1f s; largest slip of a click from its place: %.1f ms\n", clicks.size(),
                 static_cast<double>(clicks.back() - clicks[0]) / rate, slip * 1e3);
-
-    // Each datagram against the time its music position was heard, by the
-    // click before that position.
-    std::vector<std::pair<double, double>> offsets;
-    std::vector<double> values;
-    for (const auto& [position, arrival] : datagram_positions(datagrams)) {
-        const auto k = static_cast<size_t>(std::floor((position - first_click) / click_period));
-        if (position < first_click || k >= clicks.size()) {
-            continue;
-        }
-        const double heardFrame = static_cast<double>(clicks[k]) + (position - first_click - k * click_period) * rate;
-        const double offset = arrival - (start + heardFrame / rate);
-        offsets.push_back({position, offset});
-        values.push_back(offset);
-    }
-    double mean = 0.0;
-    for (const double value : values) {
-        mean += value / static_cast<double>(values.size());
-    }
-    std::printf("%zu datagrams; lights sent minus sound heard (ms, + = lights later): mean %.1f, 5%% %.1f, "
-                "median %.1f, 95%% %.1f\n",
-                values.size(), mean * 1e3, percentile(values, 0.05) * 1e3, percentile(values, 0.5) * 1e3,
-                percentile(values, 0.95) * 1e3);
-    // A drift shows as a change from stretch to stretch.
-    const std::vector<double> means = stretch_means(offsets, 10.0);
-    std::printf("mean per 10 s of music (ms):");
-    for (const double m : means) {
-        std::printf(" %.1f", m * 1e3);
-    }
-    const auto [low, high] = std::minmax_element(means.begin(), means.end());
-    std::printf("\ndrift over the run (largest minus smallest of those means): %.1f ms\n", (*high - *low) * 1e3);
+    std::printf("\nthe recording taken at its nominal %d frames a steady second:\n", rate);
+    print_offsets(positions, clicks, chunks, rate);
+    std::printf("\nthe recording taken at the rate its reads show:\n");
+    print_offsets(positions, clicks, chunks, recording_rate(chunks));
     return 0;
 }
 
