@@ -11,19 +11,11 @@ struct RgbaView {
         const uint8_t* texel = rgba + (uint64_t(y) * width + x) * 4;
         return (texel[0] | texel[1] | texel[2]) == 0;
     }
-    bool row_black(uint32_t y, uint32_t left, uint32_t right) const
+    // `count` texels from (x, y), one step of (stepX, stepY) apart: a row or a column.
+    bool line_black(uint32_t x, uint32_t y, uint32_t stepX, uint32_t stepY, uint32_t count) const
     {
-        for (uint32_t x = left; x < right; ++x) {
-            if (!black(x, y)) {
-                return false;
-            }
-        }
-        return true;
-    }
-    bool column_black(uint32_t x, uint32_t top, uint32_t bottom) const
-    {
-        for (uint32_t y = top; y < bottom; ++y) {
-            if (!black(x, y)) {
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!black(x + i * stepX, y + i * stepY)) {
                 return false;
             }
         }
@@ -49,19 +41,19 @@ TexelRect find_black_interior(const uint8_t* rgba, uint32_t width, uint32_t heig
     // area has rounded corners.
     for (bool grew = true; grew;) {
         grew = false;
-        if (rect.left > 0 && picture.column_black(rect.left - 1, rect.top, rect.bottom)) {
+        if (rect.left > 0 && picture.line_black(rect.left - 1, rect.top, 0, 1, rect.bottom - rect.top)) {
             --rect.left;
             grew = true;
         }
-        if (rect.right < width && picture.column_black(rect.right, rect.top, rect.bottom)) {
+        if (rect.right < width && picture.line_black(rect.right, rect.top, 0, 1, rect.bottom - rect.top)) {
             ++rect.right;
             grew = true;
         }
-        if (rect.top > 0 && picture.row_black(rect.top - 1, rect.left, rect.right)) {
+        if (rect.top > 0 && picture.line_black(rect.left, rect.top - 1, 1, 0, rect.right - rect.left)) {
             --rect.top;
             grew = true;
         }
-        if (rect.bottom < height && picture.row_black(rect.bottom, rect.left, rect.right)) {
+        if (rect.bottom < height && picture.line_black(rect.left, rect.bottom, 1, 0, rect.right - rect.left)) {
             ++rect.bottom;
             grew = true;
         }
