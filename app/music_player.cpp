@@ -134,8 +134,8 @@ void play_silently() {
 // What was handed is taken as heard from its callback on: SDL calls back when
 // the device (on PulseAudio, the server) has room for a whole buffer, so a
 // buffer starts to play about as its callback returns. scripts/bench_av_sync.sh
-// measured this at 3 ms from the sound on a PulseAudio null sink, and 22 ms
-// behind it with one buffer (23 ms) taken off (docs/performance.md).
+// measures how far the lights are from the sound on a PulseAudio null sink
+// (docs/performance.md has the figures).
 double device_position(Clock::time_point now) {
     std::lock_guard<std::mutex> guard(player.progress_lock);
     const DeviceProgress& progress = player.progress;
