@@ -10,21 +10,6 @@ namespace {
 // encodes on write and decodes on read, cheaper than doing it in the shaders.
 constexpr VkFormat offscreen_color_format = VK_FORMAT_R8G8B8A8_SRGB;
 
-VkAttachmentDescription attachment(VkFormat format, VkAttachmentStoreOp store, VkAttachmentLoadOp stencilLoad,
-                                   VkImageLayout finalLayout)
-{
-    VkAttachmentDescription description{};
-    description.format = format;
-    description.samples = VK_SAMPLE_COUNT_1_BIT;
-    description.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-    description.storeOp = store;
-    description.stencilLoadOp = stencilLoad;
-    description.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    description.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    description.finalLayout = finalLayout;
-    return description;
-}
-
 struct RenderPassDescription {
     VkAttachmentDescription attachments[2]{};
     VkAttachmentReference colorReference{};
@@ -106,8 +91,8 @@ RenderPassDescription final_pass_attachments(VkFormat colorFormat, VkImageLayout
 {
     RenderPassDescription description;
     description.attachments[0] =
-        attachment(colorFormat, VK_ATTACHMENT_STORE_OP_STORE, VK_ATTACHMENT_LOAD_OP_DONT_CARE, finalLayout);
-    description.attachments[1] = attachment(depthFormat, VK_ATTACHMENT_STORE_OP_STORE, VK_ATTACHMENT_LOAD_OP_CLEAR,
+        cleared_attachment(colorFormat, VK_ATTACHMENT_STORE_OP_STORE, VK_ATTACHMENT_LOAD_OP_DONT_CARE, finalLayout);
+    description.attachments[1] = cleared_attachment(depthFormat, VK_ATTACHMENT_STORE_OP_STORE, VK_ATTACHMENT_LOAD_OP_CLEAR,
                                             VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
     description.colorReference = {0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
     return description;
@@ -185,9 +170,9 @@ void VkEngine::generateOfflineRenderPass()
     // The colour image stays in GENERAL: drawn here, then sampled by the
     // post-process pass without a layout transition.
     RenderPassDescription description;
-    description.attachments[0] = attachment(offscreen_color_format, VK_ATTACHMENT_STORE_OP_STORE,
+    description.attachments[0] = cleared_attachment(offscreen_color_format, VK_ATTACHMENT_STORE_OP_STORE,
                                             VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_IMAGE_LAYOUT_GENERAL);
-    description.attachments[1] = attachment(depthFormat, VK_ATTACHMENT_STORE_OP_DONT_CARE,
+    description.attachments[1] = cleared_attachment(depthFormat, VK_ATTACHMENT_STORE_OP_DONT_CARE,
                                             VK_ATTACHMENT_LOAD_OP_DONT_CARE,
                                             VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
     description.colorReference = {0, VK_IMAGE_LAYOUT_GENERAL};

@@ -37,3 +37,18 @@ VkImageViewCreateInfo image_view_2d_info(VkImage image, VkFormat format, VkImage
     info.subresourceRange = {aspect, 0, 1, 0, 1};
     return info;
 }
+
+VkAttachmentDescription cleared_attachment(VkFormat format, VkAttachmentStoreOp store, VkAttachmentLoadOp stencilLoad,
+                                           VkImageLayout finalLayout)
+{
+    VkAttachmentDescription description{};
+    description.format = format;
+    description.samples = VK_SAMPLE_COUNT_1_BIT;
+    description.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    description.storeOp = store;
+    description.stencilLoadOp = stencilLoad;
+    description.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+    description.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    description.finalLayout = finalLayout;
+    return description;
+}

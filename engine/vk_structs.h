@@ -11,3 +11,8 @@ VkImageCreateInfo image_2d_info(VkFormat format, VkExtent2D extent, VkImageUsage
 
 // A 2D view of the whole of a one-level, one-layer image, identity mapping.
 VkImageViewCreateInfo image_view_2d_info(VkImage image, VkFormat format, VkImageAspectFlags aspect);
+
+// An attachment cleared when its pass begins, one sample, from an undefined
+// layout to `finalLayout`; the stencil is not kept.
+VkAttachmentDescription cleared_attachment(VkFormat format, VkAttachmentStoreOp store, VkAttachmentLoadOp stencilLoad,
+                                           VkImageLayout finalLayout);
