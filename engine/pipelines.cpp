@@ -102,7 +102,6 @@ void free_loaded_shaders(VkEngine& engine)
 
 void load_shader_pair(VkEngine& engine, const char* vertexPath, const char* fragmentPath)
 {
-    engine.loadedShaders.clear();
     engine.load_shader_file(vertexPath);
     engine.load_shader_file(fragmentPath);
 }
