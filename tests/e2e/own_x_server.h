@@ -6,7 +6,7 @@
 // while a program is drawing on it.
 class OwnXServer {
 public:
-    OwnXServer();  // tries free display numbers until one server comes up
+    OwnXServer();  // starts Xvfb on a display number it finds free
     ~OwnXServer(); // stops it if it is still running
     OwnXServer(const OwnXServer&) = delete;
     OwnXServer& operator=(const OwnXServer&) = delete;

@@ -1,69 +1,65 @@
 #include "tests/e2e/own_x_server.h"
 
-#include <chrono>
 #include <csignal>
-#include <filesystem>
-#include <random>
+#include <poll.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
 
-bool display_in_use(int number)
-{
-    const std::string n = std::to_string(number);
-    return std::filesystem::exists("/tmp/.X11-unix/X" + n) || std::filesystem::exists("/tmp/.X" + n + "-lock");
-}
+constexpr int startup_timeout_ms = 20000;
 
-pid_t start_xvfb(const std::string& display)
+// Xvfb picks a free display number itself, holding it by its lock file, and
+// writes it to the pipe once it accepts clients: tests running in parallel,
+// each display wrapper with a server of its own too, never share one.
+pid_t start_xvfb(int numberPipe)
 {
+    const std::string fd = std::to_string(numberPipe);
     const pid_t pid = fork();
     if (pid == 0) {
-        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
                static_cast<char*>(nullptr));
         _exit(127);
     }
     return pid;
 }
 
-bool has_ended(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == pid; }
-
-// Up when its socket appears; a server that lost the race for the number ends.
-bool wait_until_up(pid_t pid, int number)
+// The number Xvfb wrote, or an empty text when it ended or said nothing in time.
+std::string read_display_number(int numberPipe)
 {
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-    for (int i = 0; i < 200; ++i) {
-        if (std::filesystem::exists(socket)) {
-            return true;
+    std::string number;
+    pollfd readable{numberPipe, POLLIN, 0};
+    while (poll(&readable, 1, startup_timeout_ms) == 1) {
+        char c = 0;
+        if (read(numberPipe, &c, 1) != 1) {
+            return "";
         }
-        if (has_ended(pid)) {
-            return false;
+        if (c == '\n') {
+            return number;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        number += c;
     }
-    return false;
+    return "";
 }
 
 } // namespace
 
 OwnXServer::OwnXServer()
 {
-    // Tests run in parallel, each display wrapper with its own server too.
-    std::mt19937 random(std::random_device{}());
-    for (int attempt = 0; attempt < 20 && pid_ < 0; ++attempt) {
-        const int number = 1000 + static_cast<int>(random() % 1000);
-        if (display_in_use(number)) {
-            continue;
-        }
-        const pid_t pid = start_xvfb(":" + std::to_string(number));
-        if (pid > 0 && wait_until_up(pid, number)) {
-            pid_ = pid;
-            display_ = ":" + std::to_string(number);
-        } else if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
+    int numberPipe[2] = {-1, -1};
+    if (pipe(numberPipe) != 0) {
+        return;
+    }
+    const pid_t pid = start_xvfb(numberPipe[1]);
+    close(numberPipe[1]);
+    const std::string number = pid > 0 ? read_display_number(numberPipe[0]) : "";
+    close(numberPipe[0]);
+    if (!number.empty()) {
+        pid_ = pid;
+        display_ = ":" + number;
+    } else if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
     }
 }
 

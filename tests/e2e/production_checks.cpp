@@ -85,7 +85,7 @@ void lay_out_production(const fs::path& folder, const FixtureOptions& options)
 std::string pass_output_on(const ProgramRun& run)
 {
     const std::string output = run.output();
-    std::cout << output << std::flush;
+    std::cout << output << "[the program " << run.ending() << "]\n" << std::flush;
     return output;
 }
 

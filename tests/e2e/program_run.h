@@ -35,6 +35,9 @@ public:
     // nothing when it was still running (or ended by a signal).
     std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
     bool has_exited();
+    // How the process ended as far as has_exited has seen, for failure
+    // messages: its status, the signal that ended it, or still running.
+    std::string ending() const;
 
     std::string output() const;
 
@@ -42,5 +45,6 @@ private:
     pid_t pid_ = -1;
     std::filesystem::path outputPath_;
     std::optional<int> status_;
+    std::optional<int> signal_;
     bool ended_ = false;
 };

@@ -1,6 +1,7 @@
 #include "tests/e2e/program_run.h"
 
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -9,16 +10,49 @@
 #include <thread>
 #include <unistd.h>
 
+namespace {
+
+// The test's own environment with DISPLAY changed or taken out, made before
+// the fork: between fork and exec only async-signal-safe calls are sound.
+std::vector<std::string> child_environment(const ProgramRun::Options& options)
+{
+    const bool replaceDisplay = options.withoutDisplay || !options.display.empty();
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const std::string entry = *variable;
+        const bool dropped = (replaceDisplay && entry.starts_with("DISPLAY=")) ||
+                             (options.withoutDisplay && entry.starts_with("WAYLAND_DISPLAY="));
+        if (!dropped) {
+            variables.push_back(entry);
+        }
+    }
+    if (!options.withoutDisplay && !options.display.empty()) {
+        variables.push_back("DISPLAY=" + options.display);
+    }
+    return variables;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (std::string& text : texts) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+} // namespace
+
 ProgramRun::ProgramRun(const Options& options) : outputPath_(options.workingFolder / "program-output.txt")
 {
-    const std::string program = options.program.string();
     const std::string folder = options.workingFolder.string();
     const std::string outputPath = outputPath_.string();
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& argument : options.arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
+    std::vector<std::string> arguments{options.program.string()};
+    arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+    std::vector<char*> argv = pointers_to(arguments);
+    std::vector<std::string> environment = child_environment(options);
+    std::vector<char*> envp = pointers_to(environment);
     pid_ = fork();
     if (pid_ == 0) {
         const int output = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -31,14 +65,7 @@ ProgramRun::ProgramRun(const Options& options) : outputPath_(options.workingFold
         // that on to the program.
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
-        if (!options.display.empty()) {
-            setenv("DISPLAY", options.display.c_str(), 1);
-        }
-        if (options.withoutDisplay) {
-            unsetenv("DISPLAY");
-            unsetenv("WAYLAND_DISPLAY");
-        }
-        execv(program.c_str(), argv.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
 }
@@ -69,8 +96,21 @@ bool ProgramRun::has_exited()
     ended_ = true;
     if (WIFEXITED(status)) {
         status_ = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        signal_ = WTERMSIG(status);
     }
     return true;
+}
+
+std::string ProgramRun::ending() const
+{
+    if (status_) {
+        return "ended with status " + std::to_string(*status_);
+    }
+    if (signal_) {
+        return "ended by signal " + std::to_string(*signal_) + " (" + strsignal(*signal_) + ")";
+    }
+    return ended_ ? "ended" : "still running";
 }
 
 std::optional<int> ProgramRun::wait_for_exit(std::chrono::milliseconds timeout)

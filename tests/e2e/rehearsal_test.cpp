@@ -61,6 +61,7 @@ struct Rehearsal {
     // Pumps until `frames` more frames have shown their time.
     std::vector<double> frames_after(size_t frames)
     {
+        watch.catch_up();
         const size_t before = frame_times(watch).size();
         watch.pump_until([&] { return frame_times(watch).size() >= before + frames || run->has_exited(); }, 60s);
         const std::vector<double> times = frame_times(watch);

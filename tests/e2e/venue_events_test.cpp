@@ -78,8 +78,11 @@ TEST(VenueEvents, ResizedWindowPlaysOnAtEachNewSizeAndEndsOnEscape)
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
         const std::string window = std::to_string(watch.production_window());
-        ASSERT_TRUE(xdotool("windowsize " + window + " " + std::to_string(size.width) + " " +
+        ASSERT_TRUE(xdotool("windowsize --sync " + window + " " + std::to_string(size.width) + " " +
                             std::to_string(size.height)));
+        // Titles set before the resize may still be queued: counted as later
+        // frames, they would end the wait before a frame of the new size.
+        watch.catch_up();
         const size_t framesBefore = frame_times(watch).size();
         watch.pump_until([&] { return frame_times(watch).size() >= framesBefore + 15 || run.has_exited(); }, 120s);
         ASSERT_FALSE(run.has_exited()) << pass_output_on(run);

@@ -46,15 +46,26 @@ XDisplayWatch::~XDisplayWatch()
     }
 }
 
+void XDisplayWatch::handle_queued_events()
+{
+    while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        handle_event(&event);
+    }
+}
+
+void XDisplayWatch::catch_up()
+{
+    XSync(display_, False);
+    handle_queued_events();
+}
+
 void XDisplayWatch::pump(std::chrono::milliseconds duration)
 {
     const auto deadline = std::chrono::steady_clock::now() + duration;
     do {
-        while (XPending(display_) > 0) {
-            XEvent event;
-            XNextEvent(display_, &event);
-            handle_event(&event);
-        }
+        handle_queued_events();
         pollfd waiting{ConnectionNumber(display_), POLLIN, 0};
         poll(&waiting, 1, 5);
     } while (std::chrono::steady_clock::now() < deadline);

@@ -27,6 +27,9 @@ public:
 
     // Handles the events that arrive within `duration`.
     void pump(std::chrono::milliseconds duration);
+    // Handles every event the server has sent up to now, so that a count
+    // taken next includes all that happened before it.
+    void catch_up();
     // Pumps until `ready()` holds or the time is up; returns ready().
     template <typename Ready> bool pump_until(Ready ready, std::chrono::milliseconds timeout)
     {
@@ -52,6 +55,7 @@ public:
 
 private:
     void handle_event(void* event);
+    void handle_queued_events();
     void watch_window(unsigned long window);
     std::string read_title(unsigned long window);
 

@@ -391,7 +391,7 @@ TEST(StoppedRender, EndsCleanlyAndLeavesNoFile)
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
     }
-    ASSERT_TRUE(fs::exists(folder.file("long.mp4.partial"))) << run.output();
+    ASSERT_TRUE(fs::exists(folder.file("long.mp4.partial"))) << run.ending() << ":\n" << run.output();
     run.send_signal(SIGINT);
     const std::optional<int> status = run.wait_for_exit(60s);
     const std::string output = run.output();

@@ -32,22 +32,21 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Tests run in parallel: try displays until one Xvfb comes up on its own socket.
+# Tests run in parallel: Xvfb picks a free display number itself, holding
+# it by its lock file, and writes it to the file once it accepts clients.
+# (Choosing a number here and then looking for its socket could find another
+# test's server, and two tests would share a screen.)
+display_file=$runtime_dir/display
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+xvfb_pid=$!
 display=
-for n in $(seq $((100 + RANDOM % 400)) 999); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -S "/tmp/.X11-unix/X$n" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  if [ -S "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
-    display=":$n"
+for _ in $(seq 400); do
+  if grep -q '^[0-9][0-9]*$' "$display_file" 2>/dev/null; then
+    display=":$(cat "$display_file")"
     break
   fi
-  xvfb_pid=
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.05
 done
 if [ -z "$display" ]; then
   echo "with_display.sh: could not start Xvfb" >&2
