@@ -112,3 +112,47 @@ void VkEngine::submit_one_shot(std::function<void(VkCommandBuffer)>&& callback)
     vkResetFences(device, 1, &immediate.fence);
     vkResetCommandPool(device, immediate.commandPool, 0);
 }
+
+void VkEngine::begin_uploads()
+{
+    uploads.commandPool = create_command_pool(device, graphicsQueueFamily, VK_COMMAND_POOL_CREATE_TRANSIENT_BIT);
+    uploads.open = true;
+}
+
+void VkEngine::submit_upload(std::function<void(VkCommandBuffer)>&& record, const AllocatedBuffer& staging)
+{
+    if (!uploads.open) {
+        submit_one_shot(std::move(record));
+        gpu_destroy_buffer(allocator, staging);
+        return;
+    }
+    const VkCommandBuffer commands = allocate_primary_buffer(device, uploads.commandPool);
+    VkCommandBufferBeginInfo beginInfo{};
+    beginInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+    beginInfo.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    check_vk(vkBeginCommandBuffer(commands, &beginInfo));
+    record(commands);
+    check_vk(vkEndCommandBuffer(commands));
+
+    VkSubmitInfo submit{};
+    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    submit.commandBufferCount = 1;
+    submit.pCommandBuffers = &commands;
+    check_vk(vkQueueSubmit(graphicsQueue, 1, &submit, VK_NULL_HANDLE));
+    uploads.staging.push_back(staging);
+}
+
+void VkEngine::finish_uploads()
+{
+    if (!uploads.open) {
+        return;
+    }
+    // The first frame reads what was copied, and the pool's buffers and the
+    // staging memory may go only once the device is done with them.
+    check_vk(vkQueueWaitIdle(graphicsQueue));
+    for (const AllocatedBuffer& staging : uploads.staging) {
+        gpu_destroy_buffer(allocator, staging);
+    }
+    destroy_reported("command pool", vkDestroyCommandPool, device, uploads.commandPool);
+    uploads = {};
+}

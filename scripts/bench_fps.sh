@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Speed of the production on this machine's software Vulkan driver (lavapipe)
-# under a virtual display, in one run:
+# under a virtual display, with a sound server of its own, in one run:
 #   - frames per second of build/zarmun at 1700 x 900 (its lights datagrams
 #     count the frames) against the two-pass reference (the production's two
 #     passes with nothing in them, tests/bench/two_pass) and vkcube at the
@@ -19,7 +19,9 @@ cd "$(dirname "$script")/.."
 
 if [ "${ZARMUN_BENCH_INSIDE:-}" != 1 ]; then
   cmake --build "$build" -j2
-  ZARMUN_BENCH_INSIDE=1 exec bash tests/support/with_display.sh bash "$script" "$build"
+  # A show machine has a sound device: the music plays to a null sink.
+  ZARMUN_BENCH_INSIDE=1 exec bash tests/support/with_display.sh bash tests/support/with_sound_server.sh \
+    bash "$script" "$build"
 fi
 
 rounds=2
