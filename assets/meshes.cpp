@@ -33,8 +33,8 @@ void make_quad(Mesh& mesh)
 }
 
 // Copies `size` bytes into a new GPU-only buffer through a host-visible
-// staging buffer that lives only until the copy is done; the GPU buffer's
-// destruction is queued on the engine's cleanup queue.
+// staging buffer that lives only for the copy; the GPU buffer's destruction is
+// queued on the engine's cleanup queue.
 AllocatedBuffer upload_buffer(VkEngine& engine, const void* data, VkDeviceSize size, VkBufferUsageFlags usage)
 {
     AllocatedBuffer staging;
@@ -50,15 +50,14 @@ AllocatedBuffer upload_buffer(VkEngine& engine, const void* data, VkDeviceSize s
     check_vk(gpu_create_buffer(engine.allocator, buffer_info(size, usage | VK_BUFFER_USAGE_TRANSFER_DST_BIT),
                                AllocationRequest{MemoryUsage::gpu_only}, &target));
 
-    engine.submit_upload(
-        [&](VkCommandBuffer commands) {
-            const VkBufferCopy region{0, 0, size};
-            vkCmdCopyBuffer(commands, staging.buffer, target.buffer, 1, &region);
-        },
-        staging);
+    engine.submit_one_shot([&](VkCommandBuffer commands) {
+        const VkBufferCopy region{0, 0, size};
+        vkCmdCopyBuffer(commands, staging.buffer, target.buffer, 1, &region);
+    });
 
     GpuAllocator allocator = engine.allocator;
     engine.cleanupQueue.push([allocator, target]() { gpu_destroy_buffer(allocator, target); });
+    gpu_destroy_buffer(engine.allocator, staging);
     return target;
 }
 

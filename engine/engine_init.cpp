@@ -44,7 +44,6 @@ void VkEngine::init_content()
     init_meshPipeline();
     init_postProcessPipeline();
     init_starPipeline();
-    begin_uploads();
     load_textures();
     create_meshes();
     init_scene();
@@ -56,7 +55,6 @@ void VkEngine::init_content()
     for (const char* name : track_names::production_tracks) {
         register_track(name);
     }
-    finish_uploads();
 
     initialized = true;
 }

@@ -34,15 +34,6 @@ struct ImmediateContext {
     VkCommandBuffer commandBuffer = VK_NULL_HANDLE;
 };
 
-// Uploads made while the content loads: each is submitted as soon as it is
-// recorded, so the device copies one while the next is decoded, and all are
-// waited for once, with their staging buffers freed then.
-struct UploadBatch {
-    bool open = false;
-    VkCommandPool commandPool = VK_NULL_HANDLE;
-    std::vector<AllocatedBuffer> staging;
-};
-
 struct OffscreenAttachment {
     VkImage image = VK_NULL_HANDLE;
     GpuAllocation allocation = nullptr;
@@ -108,7 +99,6 @@ public:
     VkDevice device = VK_NULL_HANDLE;
     VkSurfaceKHR surface = VK_NULL_HANDLE;
     ImmediateContext immediate;
-    UploadBatch uploads;
     VkSwapchainKHR swapchain = VK_NULL_HANDLE;
     VkFormat swapchainFormat = VK_FORMAT_UNDEFINED;
     std::vector<VkImage> swapchainImages;
@@ -179,11 +169,6 @@ public:
     void init_commands();
     void init_sync_structures();
     void submit_one_shot(std::function<void(VkCommandBuffer)>&& callback);
-    // A copy out of `staging`, which it then owns: within an open batch it is
-    // submitted without waiting, otherwise at once and waited for.
-    void submit_upload(std::function<void(VkCommandBuffer)>&& record, const AllocatedBuffer& staging);
-    void begin_uploads();
-    void finish_uploads();
 
     // render passes (engine/render_passes.cpp)
     void init_default_renderpass();

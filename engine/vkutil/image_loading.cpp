@@ -135,11 +135,12 @@ bool load_image_from_file(VkEngine& engine, const char* file, AllocatedImage& ou
     // An image that was not made must never be copied into or viewed.
     check_vk(gpu_create_image(engine.allocator, image_info, AllocationRequest{MemoryUsage::gpu_only}, &image));
 
-    engine.submit_upload(
-        [&](VkCommandBuffer commands) { record_upload(commands, staging.buffer, image.image, extent); }, staging);
+    engine.submit_one_shot(
+        [&](VkCommandBuffer commands) { record_upload(commands, staging.buffer, image.image, extent); });
 
     GpuAllocator allocator = engine.allocator;
     engine.cleanupQueue.push([allocator, image]() { gpu_destroy_image(allocator, image); });
+    gpu_destroy_buffer(engine.allocator, staging);
 
     std::printf("Texture loaded successfully %s\n", file);
     std::fflush(stdout);

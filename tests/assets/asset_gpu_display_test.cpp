@@ -155,32 +155,6 @@ TEST(AssetGpu, CreateMeshesUploadsTheThreeMeshes)
     EXPECT_EQ(engine.loadingMesh.indices, sphere.indices);
 }
 
-// What the shaders read from a loaded texture is the file's pixels, each byte
-// decoded from sRGB to linear light; a file without alpha reads as opaque.
-void expect_texture_holds(VkEngine& engine, const std::string& name, int width, int height, int channels,
-                          const std::vector<uint8_t>& pixels)
-{
-    SCOPED_TRACE(name);
-    const Texture& texture = engine.textures.at(name);
-    ASSERT_NE(texture.image.image, VK_NULL_HANDLE);
-    ASSERT_NE(texture.imageView, VK_NULL_HANDLE);
-    const std::vector<float> texels =
-        read_texels(engine, texture.imageView, width, height, TEST_SHADER_DIR "/texel_readback.comp.spv");
-    const auto decoded = [](uint8_t byte) {
-        const float c = float(byte) / 255.0f;
-        return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-    };
-    for (size_t texel = 0; texel < size_t(width * height); ++texel) {
-        SCOPED_TRACE(testing::Message() << "texel " << texel);
-        for (size_t channel = 0; channel < 3; ++channel) {
-            EXPECT_NEAR(texels[texel * 4 + channel], decoded(pixels[texel * channels + channel]), 2e-3f)
-                << "channel " << channel;
-        }
-        const float alpha = channels == 4 ? float(pixels[texel * 4 + 3]) / 255.0f : 1.0f;
-        EXPECT_NEAR(texels[texel * 4 + 3], alpha, 1e-6f) << "alpha";
-    }
-}
-
 TEST(AssetGpu, ThreeChannelPngBecomesOpaqueRgba)
 {
     InScratchDir scratch;
@@ -191,37 +165,23 @@ TEST(AssetGpu, ThreeChannelPngBecomesOpaqueRgba)
     const std::string output = printed_while([&] { engine.loadImage("probe", "assets_export/probe.png"); });
     EXPECT_EQ(lines_starting(output, "Texture loaded successfully "),
               std::vector<std::string>{"Texture loaded successfully assets_export/probe.png"});
-    expect_texture_holds(engine, "probe", 2, 3, 3, rgb);
-}
 
-// Start-up submits its uploads without waiting for each: every image still
-// gets its own pixels once the batch is finished.
-TEST(AssetGpu, UploadsSubmittedTogetherEachReachTheirImage)
-{
-    InScratchDir scratch;
-    const struct {
-        const char* name;
-        int width;
-        int height;
-        int channels;
-    } images[] = {{"first", 3, 2, 4}, {"second", 5, 4, 3}, {"third", 2, 7, 4}};
-    std::vector<std::vector<uint8_t>> pixels;
-    for (const auto& image : images) {
-        pixels.push_back(test_pixels(image.width, image.height, image.channels, int(pixels.size()) + 5));
-        write_image(std::string("assets_export/") + image.name + ".png", image.width, image.height, image.channels,
-                    pixels.back());
-    }
-    GpuTestEngine gpu("Zar Mun asset test");
-    VkEngine& engine = gpu.engine;
-    engine.begin_uploads();
-    for (const auto& image : images) {
-        engine.loadImage(image.name, std::string("assets_export/") + image.name + ".png");
-    }
-    engine.finish_uploads();
-    EXPECT_FALSE(engine.uploads.open);
-    EXPECT_TRUE(engine.uploads.staging.empty());
-    for (size_t i = 0; i < std::size(images); ++i) {
-        expect_texture_holds(engine, images[i].name, images[i].width, images[i].height, images[i].channels, pixels[i]);
+    const Texture& texture = engine.textures.at("probe");
+    ASSERT_NE(texture.image.image, VK_NULL_HANDLE);
+    ASSERT_NE(texture.imageView, VK_NULL_HANDLE);
+    const std::vector<float> texels =
+        read_texels(engine, texture.imageView, 2, 3, TEST_SHADER_DIR "/texel_readback.comp.spv");
+    // The image is sRGB: the shader sees each byte decoded to linear light.
+    const auto decoded = [](uint8_t byte) {
+        const float c = float(byte) / 255.0f;
+        return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+    };
+    for (size_t texel = 0; texel < 6; ++texel) {
+        SCOPED_TRACE(testing::Message() << "texel " << texel);
+        for (size_t channel = 0; channel < 3; ++channel) {
+            EXPECT_NEAR(texels[texel * 4 + channel], decoded(rgb[texel * 3 + channel]), 2e-3f) << "channel " << channel;
+        }
+        EXPECT_EQ(texels[texel * 4 + 3], 1.0f) << "alpha";
     }
 }
 
