@@ -11,20 +11,22 @@
 #   - frames per second of a render to a video file (zarmun --render) at the
 #     same size, with no window: steady (from its 10 % line to its 100 %
 #     line) and over the whole run, start-up and file finishing included.
-#   bash scripts/bench_fps.sh [BUILD_DIR]      (default: build/ beside scripts/)
+#   bash scripts/bench_fps.sh [BUILD_DIR [ROUNDS]]  (default: build/ beside scripts/, 2 rounds)
+# The machine's pace drifts from round to round: besides the ratio of the
+# means, each round's ratio (its runs follow one another) and their median.
 set -euo pipefail
 script=$(realpath "$0")
 build=$(realpath "${1:-$(dirname "$script")/../build}")
+rounds=${2:-2}
 cd "$(dirname "$script")/.."
 
 if [ "${ZARMUN_BENCH_INSIDE:-}" != 1 ]; then
   cmake --build "$build" -j2
   # A show machine has a sound device: the music plays to a null sink.
   ZARMUN_BENCH_INSIDE=1 exec bash tests/support/with_display.sh bash tests/support/with_sound_server.sh \
-    bash "$script" "$build"
+    bash "$script" "$build" "$rounds"
 fi
 
-rounds=2
 seconds=10
 monitor=$build/tools/lights-monitor/lights-monitor
 work=$(mktemp -d)
@@ -107,7 +109,7 @@ run_render() {
 
 echo "lavapipe under Xvfb, 1700 x 900, $(nproc) cores; $seconds s of frames per production run"
 printf '%-6s %-34s %10s\n' round run 'frames/s'
-declare -a zarmun_fps plain_fps two_pass_fps vkcube_fps render_fps plain_render_fps
+declare -a zarmun_fps plain_fps two_pass_fps vkcube_fps render_fps plain_render_fps round_ratios plain_round_ratios
 for round in $(seq "$rounds"); do
   read -r first fps cpu < <(run_zarmun)
   zarmun_fps+=("$fps")
@@ -120,6 +122,10 @@ for round in $(seq "$rounds"); do
   read -r fps cpu < <(run_two_pass)
   two_pass_fps+=("$fps")
   printf '%-6s %-34s %10s   process CPU %s ms/frame\n' "$round" "two-pass reference" "$fps" "$cpu"
+  round_ratios+=("$(calc "${zarmun_fps[-1]} / $fps" 3)")
+  plain_round_ratios+=("$(calc "${plain_fps[-1]} / $fps" 3)")
+  printf '%-6s %-34s %10s   (no validation layer: %s)\n' "$round" "ratio zarmun / two-pass" \
+    "${round_ratios[-1]}" "${plain_round_ratios[-1]}"
   fps=$(run_vkcube)
   vkcube_fps+=("$fps")
   printf '%-6s %-34s %10s\n' "$round" "vkcube --present_mode 0" "$fps"
@@ -132,9 +138,12 @@ for round in $(seq "$rounds"); do
 done
 
 mean() { printf '%s\n' "$@" | awk '{ s += $1 } END { printf "%.1f", s / NR }'; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 echo "mean: zarmun $(mean "${zarmun_fps[@]}") (no validation layer $(mean "${plain_fps[@]}")), vkcube $(mean "${vkcube_fps[@]}")"
 echo "ratio zarmun / two-pass reference: $(calc "$(mean "${zarmun_fps[@]}") / $(mean "${two_pass_fps[@]}")" 3)" \
-  "(no validation layer: $(calc "$(mean "${plain_fps[@]}") / $(mean "${two_pass_fps[@]}")" 3))"
+  "(no validation layer: $(calc "$(mean "${plain_fps[@]}") / $(mean "${two_pass_fps[@]}")" 3));" \
+  "median of the rounds' ratios $(median "${round_ratios[@]}")" \
+  "(no validation layer: $(median "${plain_round_ratios[@]}"))"
 echo "ratio zarmun / vkcube: $(calc "$(mean "${zarmun_fps[@]}") / $(mean "${vkcube_fps[@]}")" 3)" \
   "(no validation layer: $(calc "$(mean "${plain_fps[@]}") / $(mean "${vkcube_fps[@]}")" 3))"
 
