@@ -107,6 +107,12 @@ run_render() {
     END { printf "%.1f %.1f\n", (done[n] - done[1]) / (t[n] - t[1]), frames / whole }' "$work/render.txt"
 }
 
+# On a fresh Xvfb, presenting a 1700 x 900 frame costs more than drawing the
+# reference's, until a window of that size has been shown once (one vkcube
+# frame will do; why is not known). Every round is then bound by the
+# programs' own work, as on a real display, not the first by the display.
+vkcube --width 1700 --height 900 --present_mode 0 --c 1 > /dev/null 2>&1
+
 echo "lavapipe under Xvfb, 1700 x 900, $(nproc) cores; $seconds s of frames per production run"
 printf '%-6s %-34s %10s\n' round run 'frames/s'
 declare -a zarmun_fps plain_fps two_pass_fps vkcube_fps render_fps plain_render_fps round_ratios plain_round_ratios
