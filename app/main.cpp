@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 #include "app/config.h"
+#include "app/heap_reuse.h"
 #include "app/light_values.h"
 #include "app/music_player.h"
 #include "app/production_files.h"
@@ -157,6 +158,7 @@ int play_show(const CommandLine& line)
 
 int main(int argc, char** argv)
 {
+    keep_large_blocks_in_the_heap();
     watch_stop_signals();
     const CommandLine line = parse_command_line(argc, argv);
     switch (line.mode) {
