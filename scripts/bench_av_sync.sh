@@ -28,16 +28,17 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-port=$((49000 + RANDOM % 2000))
-
-"$bench" lay-out "$work/show" "$port"
 mkfifo "$work/sound"
 parec --raw --format=s16le --rate=44100 --channels=2 --latency-msec=5 --device=zarmun.monitor \
   > "$work/sound" &
 recorder=$!
-"$bench" measure "$port" < "$work/sound" > "$work/figures.txt" 2> "$work/measure.log" &
+# It lays the production out with the port it listens on, then says so.
+"$bench" "$work/show" < "$work/sound" > "$work/figures.txt" 2> "$work/measure.log" &
 measurer=$!
-until grep -q listening "$work/measure.log" 2>/dev/null; do sleep 0.05; done
+until grep -q listening "$work/measure.log" 2>/dev/null; do
+  kill -0 "$measurer" 2>/dev/null || { cat "$work/measure.log" >&2; exit 1; }
+  sleep 0.05
+done
 
 (cd "$work/show" && exec "$program") > "$work/zarmun.txt" 2>&1 || true
 grep '^music:' "$work/zarmun.txt" || true

@@ -1,33 +1,29 @@
 // How far what is heard is from what is sent, on a real sound server.
-//   zarmun-av-sync-bench lay-out FOLDER PORT
-//     writes a production whose music clicks at 0.5 s and every 2 s after,
-//     and whose front and back light tracks spell the music position out
-//     (a triangle of period 2 s and a square telling its rising half).
-//   zarmun-av-sync-bench measure PORT < raw audio
-//     reads what the sound server played (parec --raw, s16le stereo 44.1
-//     kHz) from standard input and the lights datagrams on 127.0.0.1:PORT,
-//     stamping both on arrival, until standard input ends; then prints the
-//     offsets. scripts/bench_av_sync.sh runs it.
+//   zarmun-av-sync-bench FOLDER < raw audio
+//     writes into FOLDER a production whose music clicks at 0.5 s and every
+//     2 s after, and whose front and back light tracks spell the music
+//     position out (a triangle of period 2 s and a square telling its rising
+//     half), sending its lights to us; says "listening" on standard error;
+//     then reads what the sound server played (parec --raw, s16le stereo
+//     44.1 kHz) from standard input and the lights datagrams, stamping both
+//     on arrival, until standard input ends, and prints the offsets.
+//     scripts/bench_av_sync.sh runs it.
 #include "lights/lights_layout.h"
 #include "sync/track_names.h"
 #include "tests/e2e/fixture_production.h"
+#include "tests/e2e/lights_receiver.h"
+#include "tests/support/temp_directory.h"
 #include "tools/mp3-encoder/mp3_encoder.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -82,9 +78,7 @@ int lay_out(const fs::path& folder, int port)
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    std::FILE* config = std::fopen((folder / "config.toml").c_str(), "w");
-    std::fputs(config_text(options).c_str(), config);
-    std::fclose(config);
+    write_text_file(folder / "config.toml", config_text(options));
     return 0;
 }
 
@@ -99,35 +93,18 @@ struct Datagram {
     uint8_t backRed = 0;
 };
 
-int open_receiver(int port)
-{
-    const int receiver = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (receiver < 0 || bind(receiver, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        return -1;
-    }
-    return receiver;
-}
-
-void receive_datagrams(int receiver, const std::atomic<bool>& stopping, std::vector<Datagram>& datagrams)
+// The front and back reds of each whole datagram, with its arrival.
+std::vector<Datagram> lights_reds(const std::vector<LightsReceiver::Datagram>& received)
 {
     using namespace lights_layout;
-    uint8_t buffer[2048];
-    while (!stopping) {
-        pollfd waiting{receiver, POLLIN, 0};
-        if (poll(&waiting, 1, 20) <= 0) {
-            continue;
-        }
-        const ssize_t size = recv(receiver, buffer, sizeof buffer, 0);
-        const double arrival = seconds_at(Clock::now());
-        if (size == static_cast<ssize_t>(datagram_size)) {
-            datagrams.push_back({arrival, buffer[entry_offset(group_first_entry[front]) + red_in_entry],
-                                 buffer[entry_offset(group_first_entry[back]) + red_in_entry]});
+    std::vector<Datagram> datagrams;
+    for (const LightsReceiver::Datagram& d : received) {
+        if (d.bytes.size() == datagram_size) {
+            datagrams.push_back({seconds_at(d.arrival), d.bytes[entry_offset(group_first_entry[front]) + red_in_entry],
+                                 d.bytes[entry_offset(group_first_entry[back]) + red_in_entry]});
         }
     }
+    return datagrams;
 }
 
 // The left channel of everything read, with each read's arrival.
@@ -329,23 +306,21 @@ void print_offsets(const std::vector<std::pair<double, double>>& positions, cons
                 (*high - *low) * 1e3, fitted_slope(offsets) * (offsets.back().first - offsets.front().first) * 1e3);
 }
 
-int measure(int port)
+int measure(const fs::path& folder)
 {
-    const int receiver = open_receiver(port);
-    if (receiver < 0) {
-        std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", port);
+    LightsReceiver receiver;
+    if (receiver.port() == 0) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
+        return 1;
+    }
+    if (lay_out(folder, receiver.port()) != 0) {
         return 1;
     }
     std::fprintf(stderr, "listening\n");
-    std::atomic<bool> stopping{false};
-    std::vector<Datagram> datagrams;
-    std::thread receiving([&] { receive_datagrams(receiver, stopping, datagrams); });
     std::vector<int16_t> left;
     std::vector<AudioChunk> chunks;
     read_audio(left, chunks);
-    stopping = true;
-    receiving.join();
-    close(receiver);
+    const std::vector<Datagram> datagrams = lights_reds(receiver.received());
 
     const std::vector<size_t> clicks = find_clicks(left);
     if (chunks.empty() || clicks.size() < 2 || datagrams.empty()) {
@@ -374,13 +349,9 @@ int measure(int port)
 
 int main(int argc, char** argv)
 {
-    const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "lay-out" && argc == 4) {
-        return lay_out(argv[2], std::atoi(argv[3]));
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER < raw-audio\n", argv[0]);
+        return 64;
     }
-    if (mode == "measure" && argc == 3) {
-        return measure(std::atoi(argv[2]));
-    }
-    std::fprintf(stderr, "usage: %s lay-out FOLDER PORT | measure PORT < raw-audio\n", argv[0]);
-    return 64;
+    return measure(argv[1]);
 }
