@@ -92,8 +92,9 @@ RenderPassDescription final_pass_attachments(VkFormat colorFormat, VkImageLayout
     RenderPassDescription description;
     description.attachments[0] =
         cleared_attachment(colorFormat, VK_ATTACHMENT_STORE_OP_STORE, VK_ATTACHMENT_LOAD_OP_DONT_CARE, finalLayout);
-    description.attachments[1] = cleared_attachment(depthFormat, VK_ATTACHMENT_STORE_OP_STORE, VK_ATTACHMENT_LOAD_OP_CLEAR,
-                                            VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
+    description.attachments[1] = cleared_attachment(depthFormat, VK_ATTACHMENT_STORE_OP_STORE,
+                                                    VK_ATTACHMENT_LOAD_OP_CLEAR,
+                                                    VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
     description.colorReference = {0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
     return description;
 }
@@ -171,10 +172,10 @@ void VkEngine::generateOfflineRenderPass()
     // post-process pass without a layout transition.
     RenderPassDescription description;
     description.attachments[0] = cleared_attachment(offscreen_color_format, VK_ATTACHMENT_STORE_OP_STORE,
-                                            VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_IMAGE_LAYOUT_GENERAL);
+                                                    VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_IMAGE_LAYOUT_GENERAL);
     description.attachments[1] = cleared_attachment(depthFormat, VK_ATTACHMENT_STORE_OP_DONT_CARE,
-                                            VK_ATTACHMENT_LOAD_OP_DONT_CARE,
-                                            VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
+                                                    VK_ATTACHMENT_LOAD_OP_DONT_CARE,
+                                                    VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
     description.colorReference = {0, VK_IMAGE_LAYOUT_GENERAL};
     // Write only after the previous frame's post-process reads and, as both
     // frame slots share the depth image, after its depth tests and writes;

@@ -32,16 +32,15 @@ VkRect2D rect(uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 
 PostProcessRegions split_post_process(VkExtent2D window, VkExtent2D picture, TexelRect blackInterior)
 {
-    PostProcessRegions regions;
-    const VkRect2D whole = rect(0, 0, window.width, window.height);
-    if (blackInterior.empty() || picture.width == 0 || picture.height == 0) {
-        regions.rings[regions.ringCount++] = whole;
-        return regions;
+    PixelSpan x;
+    PixelSpan y;
+    if (!blackInterior.empty() && picture.width > 0 && picture.height > 0) {
+        x = inner_span(window.width, picture.width, blackInterior.left, blackInterior.right);
+        y = inner_span(window.height, picture.height, blackInterior.top, blackInterior.bottom);
     }
-    const PixelSpan x = inner_span(window.width, picture.width, blackInterior.left, blackInterior.right);
-    const PixelSpan y = inner_span(window.height, picture.height, blackInterior.top, blackInterior.bottom);
+    PostProcessRegions regions;
     if (x.first >= x.end || y.first >= y.end) {
-        regions.rings[regions.ringCount++] = whole;
+        regions.rings[regions.ringCount++] = rect(0, 0, window.width, window.height);
         return regions;
     }
     regions.interior = rect(x.first, y.first, x.end - x.first, y.end - y.first);
