@@ -190,7 +190,11 @@ int run_render(const CommandLine& line)
     // Everything that can be refused is, before the engine comes up.
     std::unique_ptr<VideoFile> video;
     if (settings.video) {
-        video = std::make_unique<VideoFile>();
+        std::string loadError;
+        video = load_video_file(&loadError);
+        if (!video) {
+            return refuse("Render stopped: " + loadError);
+        }
         const VideoFormat format{settings.width, settings.height + stripHeight, settings.fps};
         if (const std::string error = video->open_encoders(format, sound_for(settings)); !error.empty()) {
             return refuse("Render stopped: " + error);

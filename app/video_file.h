@@ -13,27 +13,34 @@ struct VideoFormat {
     int fps = 0;
 };
 
-// An MP4 file of H.264 (yuv420p) pictures and AAC sound, written through
-// FFmpeg's libraries. Every step returns an empty string when it worked,
-// otherwise why it did not, in a few words, for the caller's line.
+// An MP4 file of H.264 (yuv420p) pictures and AAC sound. Every step returns
+// an empty string when it worked, otherwise why it did not, in a few words,
+// for the caller's line.
+//
+// It is written through FFmpeg's libraries, which live in a module of their
+// own beside the program (load_video_file): loading them and the hundred and
+// more libraries they bring costs a show a tenth of a second before its first
+// frame, for nothing a show uses.
 class VideoFile {
 public:
-    VideoFile();
-    ~VideoFile(); // frees everything; a file left open is closed as it stands
-    VideoFile(const VideoFile&) = delete;
-    VideoFile& operator=(const VideoFile&) = delete;
+    virtual ~VideoFile() = default; // frees everything; a file left open is closed as it stands
 
     // The encoders, before any file is made. `sound`: interleaved 16-bit
     // stereo at 44100 Hz, as long as the video will be.
-    std::string open_encoders(const VideoFormat& format, std::vector<int16_t> sound);
+    virtual std::string open_encoders(const VideoFormat& format, std::vector<int16_t> sound) = 0;
     // Creates the file at `path` (any name: the format is MP4 whatever it ends in).
-    std::string open_file(const std::string& path);
+    virtual std::string open_file(const std::string& path) = 0;
     // The next picture, of the format's size, and the sound up to its end.
-    std::string add_picture(const Picture& picture);
+    virtual std::string add_picture(const Picture& picture) = 0;
     // The rest of the sound, the encoders' last packets and the file's index.
-    std::string finish();
-
-private:
-    struct Streams;
-    std::unique_ptr<Streams> streams;
+    virtual std::string finish() = 0;
 };
+
+// The module's one entry point: a new VideoFile, owned by the caller.
+using CreateVideoFile = VideoFile* (*)();
+inline constexpr const char* create_video_file_symbol = "zarmun_create_video_file";
+
+// A new VideoFile from the module beside the program, loaded on first use
+// and kept for the rest of the run. Null, with *error saying why, when the
+// module cannot be loaded.
+std::unique_ptr<VideoFile> load_video_file(std::string* error);

@@ -1,7 +1,12 @@
-# zarmun_library(NAME DIR): a static library of every .cpp in DIR (and its
-# subfolders); files ending in _windows.cpp or _posix.cpp go to their platform.
+# zarmun_library(NAME DIR [EXCLUDE SUBDIR...]): a static library of every .cpp
+# in DIR and its subfolders but the excluded ones (built on their own); files
+# ending in _windows.cpp or _posix.cpp go to their platform.
 function(zarmun_library name dir)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "EXCLUDE")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  foreach(subdir IN LISTS arg_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${dir}/${subdir}/")
+  endforeach()
   if(WIN32)
     list(FILTER sources EXCLUDE REGEX "_posix\\.cpp$")
   else()

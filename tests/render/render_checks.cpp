@@ -35,10 +35,11 @@ std::string tool_output(const std::string& command, const fs::path& video)
 
 } // namespace
 
-CommandRun run_render(const fs::path& folder, const std::string& arguments, const std::string& environment)
+CommandRun run_render(const fs::path& folder, const std::string& arguments, const std::string& environment,
+                      const std::string& program)
 {
     const std::string command = "cd " + shell_quoted(folder.string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
-                                environment + " " + shell_quoted(ZARMUN_PROGRAM) + " " + arguments;
+                                environment + " " + shell_quoted(program) + " " + arguments;
     const CommandRun run = run_command(command, folder);
     std::cout << run.out << run.err << std::flush;
     fs::remove(folder / "command.out");

@@ -15,7 +15,7 @@
 // arguments (and environment assignments before them); its lines are passed
 // on to the display wrapper, which fails the test on any validation message.
 CommandRun run_render(const std::filesystem::path& folder, const std::string& arguments,
-                      const std::string& environment = "");
+                      const std::string& environment = "", const std::string& program = ZARMUN_PROGRAM);
 
 struct StreamFacts {
     std::string codec;

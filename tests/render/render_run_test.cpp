@@ -372,6 +372,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedRender, testing::ValuesIn(refused_cases),
                          [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
+// The video encoder is a module beside the program, loaded by a render only.
+
+TEST(VideoModule, TheProgramDoesNotLinkTheVideoLibraries)
+{
+    const TempDirectory folder("render-linked");
+    const CommandRun run = run_command("ldd " + shell_quoted(ZARMUN_PROGRAM), folder.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string& linked = run.out;
+    ASSERT_NE(linked.find("libvulkan"), std::string::npos) << linked;
+    EXPECT_EQ(linked.find("libavcodec"), std::string::npos) << linked;
+    EXPECT_EQ(linked.find("libavformat"), std::string::npos) << linked;
+}
+
+TEST(VideoModule, MissingStopsAVideoRenderWithOneLineAndLeavesStillsWorking)
+{
+    const TempDirectory folder("render-no-module", {.keepAfterFailure = true});
+    lay_out_render_production(folder.path());
+    const fs::path alone = folder.file("alone");
+    fs::create_directory(alone);
+    fs::copy_file(ZARMUN_PROGRAM, alone / "zarmun");
+    const std::string program = (alone / "zarmun").string();
+    const std::vector<std::string> before = files_in(folder.path());
+
+    const CommandRun video = run_render(folder.path(), "--render clip.mp4 --fps 10 --to 1", "", program);
+    EXPECT_EQ(video.status, 1);
+    const std::string said = video.out + video.err;
+    EXPECT_NE(said.find("Render stopped: the video encoder could not be loaded ("), std::string::npos) << said;
+    EXPECT_NE(said.find("zarmun-video"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "not one line:\n" << said;
+    EXPECT_EQ(files_in(folder.path()), before);
+
+    const CommandRun still = run_render(folder.path(), "--still 1 still.png", "", program);
+    EXPECT_EQ(still.status, 0);
+    EXPECT_TRUE(fs::exists(folder.file("still.png")));
+}
+
+// ---------------------------------------------------------------------------
 // Stopped from outside part-way.
 
 TEST(StoppedRender, EndsCleanlyAndLeavesNoFile)

@@ -55,9 +55,7 @@ std::string size_text(const VideoFormat& format)
            std::to_string(format.fps) + " frames per second";
 }
 
-} // namespace
-
-struct VideoFile::Streams {
+struct Streams {
     AVFormatContext* container = nullptr;
     AVCodecContext* video = nullptr;
     AVCodecContext* audio = nullptr;
@@ -139,12 +137,6 @@ struct VideoFile::Streams {
         return {};
     }
 };
-
-VideoFile::VideoFile() : streams(std::make_unique<Streams>()) {}
-
-VideoFile::~VideoFile() = default;
-
-namespace {
 
 AVCodecContext* open_video_encoder(const VideoFormat& format, bool globalHeader, std::string* error)
 {
@@ -231,12 +223,24 @@ AVFrame* make_frame(const AVCodecContext* codec)
     return frame;
 }
 
+// The module's VideoFile: FFmpeg's muxer, encoders and converters.
+class FfmpegVideoFile final : public VideoFile {
+public:
+    std::string open_encoders(const VideoFormat& format, std::vector<int16_t> sound) override;
+    std::string open_file(const std::string& path) override;
+    std::string add_picture(const Picture& picture) override;
+    std::string finish() override;
+
+private:
+    Streams streams;
+};
+
 } // namespace
 
-std::string VideoFile::open_encoders(const VideoFormat& format, std::vector<int16_t> sound)
+std::string FfmpegVideoFile::open_encoders(const VideoFormat& format, std::vector<int16_t> sound)
 {
     av_log_set_callback(keep_library_error);
-    Streams& s = *streams;
+    Streams& s = streams;
     s.format = format;
     s.sound = std::move(sound);
     const int made = avformat_alloc_output_context2(&s.container, nullptr, "mp4", nullptr);
@@ -278,9 +282,9 @@ std::string VideoFile::open_encoders(const VideoFormat& format, std::vector<int1
     return {};
 }
 
-std::string VideoFile::open_file(const std::string& path)
+std::string FfmpegVideoFile::open_file(const std::string& path)
 {
-    Streams& s = *streams;
+    Streams& s = streams;
     // Read again at the end, when the index is moved to the front.
     av_freep(&s.container->url);
     s.container->url = av_strdup(path.c_str());
@@ -299,9 +303,9 @@ std::string VideoFile::open_file(const std::string& path)
     return {};
 }
 
-std::string VideoFile::add_picture(const Picture& picture)
+std::string FfmpegVideoFile::add_picture(const Picture& picture)
 {
-    Streams& s = *streams;
+    Streams& s = streams;
     const int made = av_frame_make_writable(s.picture);
     if (made < 0) {
         return "no memory for the picture: " + failure(made);
@@ -318,9 +322,9 @@ std::string VideoFile::add_picture(const Picture& picture)
     return s.encode_sound_until(std::min(soundEnd, s.sound_frames()));
 }
 
-std::string VideoFile::finish()
+std::string FfmpegVideoFile::finish()
 {
-    Streams& s = *streams;
+    Streams& s = streams;
     if (std::string error = s.encode_sound_until(s.sound_frames()); !error.empty()) {
         return error;
     }
@@ -339,4 +343,15 @@ std::string VideoFile::finish()
         return "could not close the file: " + failure(closed);
     }
     return {};
+}
+
+#if defined(_WIN32)
+#define ZARMUN_VIDEO_EXPORT __declspec(dllexport)
+#else
+#define ZARMUN_VIDEO_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" ZARMUN_VIDEO_EXPORT VideoFile* zarmun_create_video_file()
+{
+    return new FfmpegVideoFile();
 }
