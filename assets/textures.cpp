@@ -3,6 +3,11 @@
 #include "engine/vk_engine.h"
 #include "engine/vk_structs.h"
 #include "engine/vkutil/image_loading.h"
+#include "engine/vkutil/picture_decodes.h"
+
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -26,16 +31,43 @@ constexpr TextureFile production_textures[] = {
     {"N", "assets_export/N.png"},
 };
 
+// One worker: the main thread needs the other core for the window and device.
+constexpr unsigned decode_workers = 1;
+
+// Lives until the textures are uploaded or the process exits: a failed start
+// leaves through std::exit, which destroys it and so joins its worker.
+std::optional<vkutil::PictureDecodes>& texture_decodes()
+{
+    static std::optional<vkutil::PictureDecodes> decodes;
+    return decodes;
+}
+
 } // namespace
+
+void VkEngine::start_texture_decodes()
+{
+    std::vector<std::string> files;
+    for (const TextureFile& texture : production_textures) {
+        files.emplace_back(texture.path);
+    }
+    texture_decodes().reset();
+    texture_decodes().emplace(std::move(files), vkutil::side_every_device_takes, decode_workers);
+}
 
 void VkEngine::load_textures()
 {
-    for (const TextureFile& texture : production_textures) {
-        loadImage(texture.name, texture.path, texture.findBlackInterior);
+    if (!texture_decodes()) {
+        start_texture_decodes();
     }
+    size_t index = 0;
+    for (const TextureFile& texture : production_textures) {
+        upload_texture(texture.name, texture.path, texture.findBlackInterior, texture_decodes()->take(index++));
+    }
+    texture_decodes().reset();
 }
 
-void VkEngine::loadImage(const std::string& name, const std::string& path, bool findBlackInterior)
+void VkEngine::upload_texture(const std::string& name, const std::string& path, bool findBlackInterior,
+                              vkutil::DecodedPicture picture)
 {
     AllocatedImage image;
     Texture texture;
@@ -47,7 +79,7 @@ void VkEngine::loadImage(const std::string& name, const std::string& path, bool 
     };
     // Every texture is drawn: without one the production cannot be shown, and
     // a view of an image that was never made must not be created.
-    if (!vkutil::load_image_from_file(*this, path.c_str(), image, inspect)) {
+    if (!vkutil::load_image_from_file(*this, path.c_str(), image, std::move(picture), inspect)) {
         fail_startup("Start-up stopped: texture \"" + name + "\" could not be loaded from " + path);
     }
 

@@ -7,6 +7,8 @@
 
 void VkEngine::init(int32_t width, int32_t height, bool fullscreen, const std::string& title)
 {
+    // Decoding the textures takes about as long as the window and device.
+    start_texture_decodes();
     if (!open_window(width, height, fullscreen, title)) {
         return; // no Vulkan: the entry point says so
     }
@@ -22,6 +24,7 @@ void VkEngine::init(int32_t width, int32_t height, bool fullscreen, const std::s
 
 void VkEngine::init_without_window(uint32_t width, uint32_t height)
 {
+    start_texture_decodes();
     if (!vulkan_device_present()) {
         return; // the entry point says so
     }

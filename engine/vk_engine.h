@@ -6,6 +6,7 @@
 #include "engine/material.h"
 #include "engine/uniforms.h"
 #include "engine/vk_bringup.h"
+#include "engine/vkutil/picture_decoding.h"
 #include "scene/scene_object.h"
 
 #include <vulkan/vulkan.h>
@@ -203,8 +204,14 @@ public:
     Material* find_material(const std::string& name);
 
     // textures (assets/textures.cpp)
+    // The production's textures decode on a worker from here on, beside the
+    // window and device creation; load_textures uploads them in table order
+    // (and starts the decodes itself when nothing did).
+    static void start_texture_decodes();
     void load_textures();
-    void loadImage(const std::string& name, const std::string& path, bool findBlackInterior = false);
+    // One decoded picture made texture `name`; a failure stops start-up.
+    void upload_texture(const std::string& name, const std::string& path, bool findBlackInterior,
+                        vkutil::DecodedPicture picture);
 
     // meshes (assets/meshes.cpp)
     void create_meshes();

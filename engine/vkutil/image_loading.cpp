@@ -4,12 +4,6 @@
 #include "engine/vk_engine.h"
 #include "engine/vk_structs.h"
 
-// The program's one copy of the decoder.
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_PNG
-#include <stb_image.h>
-
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -89,30 +83,26 @@ std::string image_size_refusal(int width, int height, uint32_t largestSide)
            limit + " x " + limit + ")";
 }
 
-bool load_image_from_file(VkEngine& engine, const char* file, AllocatedImage& outImage,
+bool load_image_from_file(VkEngine& engine, const char* file, AllocatedImage& outImage, DecodedPicture picture,
                           const PictureInspector& inspect)
 {
-    int width = 0;
-    int height = 0;
-    int file_channels = 0;
-    // The header alone gives the size: a picture too large for the device is
-    // refused before it is decoded into what may be gigabytes.
-    if (!stbi_info(file, &width, &height, &file_channels)) {
+    if (!picture.headerRead) {
         return report_failure(file);
     }
-    const std::string refusal = image_size_refusal(width, height, engine.deviceProperties.limits.maxImageDimension2D);
+    const uint32_t largest_side = engine.deviceProperties.limits.maxImageDimension2D;
+    const std::string refusal = image_size_refusal(picture.width, picture.height, largest_side);
     if (!refusal.empty()) {
         return report_failure(file, refusal);
     }
-    stbi_uc* pixels = stbi_load(file, &width, &height, &file_channels, STBI_rgb_alpha);
-    if (!pixels) {
+    if (picture.deferred) {
+        picture = decode_picture(file, largest_side);
+    }
+    const int32_t image_size = rgba8_image_size(picture.width, picture.height);
+    if (!picture.pixels || image_size == 0) {
         return report_failure(file);
     }
-    const int32_t image_size = rgba8_image_size(width, height);
-    if (image_size == 0) {
-        stbi_image_free(pixels);
-        return report_failure(file);
-    }
+    const int width = picture.width;
+    const int height = picture.height;
 
     const VkBufferCreateInfo staging_info = buffer_info(VkDeviceSize(image_size), VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
     AllocatedBuffer staging;
@@ -120,12 +110,12 @@ bool load_image_from_file(VkEngine& engine, const char* file, AllocatedImage& ou
 
     void* mapped = nullptr;
     check_vk(gpu_map(engine.allocator, staging.allocation, &mapped));
-    std::memcpy(mapped, pixels, size_t(image_size));
+    std::memcpy(mapped, picture.pixels.get(), size_t(image_size));
     gpu_unmap(engine.allocator, staging.allocation);
     if (inspect) {
-        inspect(pixels, uint32_t(width), uint32_t(height));
+        inspect(picture.pixels.get(), uint32_t(width), uint32_t(height));
     }
-    stbi_image_free(pixels);
+    picture.pixels.reset();
 
     const VkImageCreateInfo image_info =
         image_2d_info(texture_format, VkExtent2D{uint32_t(width), uint32_t(height)},

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/gpu_memory.h"
+#include "engine/vkutil/picture_decoding.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,15 +18,16 @@ int32_t rgba8_image_size(int width, int height);
 // images are at most `largestSide` pixels a side, or "" when it can.
 std::string image_size_refusal(int width, int height, uint32_t largestSide);
 
-// Decodes a JPEG or PNG file to RGBA8 and uploads it into a new sampled image
+// Uploads a picture decoded from `file` into a new sampled image
 // (VK_FORMAT_R8G8B8A8_SRGB, shader-read layout), whose destruction is queued on
-// the engine's cleanup queue. Prints "Texture loaded successfully <file>", or
+// the engine's cleanup queue; a picture deferred for its size is decoded here,
+// once it fits the device. Prints "Texture loaded successfully <file>", or
 // "Failed to load texture file <file>" (followed by ": " and the size refusal
 // for a picture larger than the device's images) and returns false with
 // `outImage` untouched and nothing created. `inspect`, when given, sees the
 // decoded RGBA8 pixels (rows from the top, no padding) before they are freed.
 using PictureInspector = std::function<void(const uint8_t* rgba, uint32_t width, uint32_t height)>;
-bool load_image_from_file(VkEngine& engine, const char* file, AllocatedImage& outImage,
+bool load_image_from_file(VkEngine& engine, const char* file, AllocatedImage& outImage, DecodedPicture picture,
                           const PictureInspector& inspect = {});
 
 } // namespace vkutil

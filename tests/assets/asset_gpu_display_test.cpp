@@ -3,6 +3,7 @@
 // the content files it needs under their production names.
 #include "assets/mesh_asset_writer.h"
 #include "engine/vkutil/image_loading.h"
+#include "engine/vkutil/picture_decodes.h"
 #include "tests/assets/gpu_readback.h"
 #include "tests/support/gpu_test_engine.h"
 #include "tests/support/standard_output.h"
@@ -66,6 +67,12 @@ void write_image(const std::string& path, int width, int height, int channels, c
     const int written = jpeg ? stbi_write_jpg(path.c_str(), width, height, channels, pixels.data(), 90)
                              : stbi_write_png(path.c_str(), width, height, channels, pixels.data(), width * channels);
     ASSERT_NE(written, 0) << path;
+}
+
+// One texture decoded here and uploaded, as load_textures does each of its own.
+void load_texture(VkEngine& engine, const std::string& name, const std::string& path)
+{
+    engine.upload_texture(name, path, false, vkutil::decode_picture(path.c_str(), vkutil::side_every_device_takes));
 }
 
 std::vector<std::string> lines_starting(const std::string& text, const std::string& prefix)
@@ -162,7 +169,7 @@ TEST(AssetGpu, ThreeChannelPngBecomesOpaqueRgba)
     write_image("assets_export/probe.png", 2, 3, 3, rgb);
     GpuTestEngine gpu("Zar Mun asset test");
     VkEngine& engine = gpu.engine;
-    const std::string output = printed_while([&] { engine.loadImage("probe", "assets_export/probe.png"); });
+    const std::string output = printed_while([&] { load_texture(engine, "probe", "assets_export/probe.png"); });
     EXPECT_EQ(lines_starting(output, "Texture loaded successfully "),
               std::vector<std::string>{"Texture loaded successfully assets_export/probe.png"});
 
@@ -221,6 +228,79 @@ TEST(AssetGpu, LoadTexturesLoadsTheTenInTableOrder)
     }
 }
 
+// Decodes run on workers and come back by index, each with what its file held;
+// a picture beyond every device's guaranteed size is left for the device to judge.
+TEST(PictureDecodes, ResultsComeBackByIndexWithTheirFilesContent)
+{
+    InScratchDir scratch;
+    write_image("assets_export/small.png", 4, 2, 4, test_pixels(4, 2, 4, 1));
+    write_image("assets_export/wide.png", 4097, 1, 3, test_pixels(4097, 1, 3, 2));
+    write_image("assets_export/photo.jpg", 3, 5, 3, test_pixels(3, 5, 3, 3));
+    write_text_file("assets_export/broken.png", "\x89PNG not really");
+    const struct {
+        const char* file;
+        bool headerRead;
+        int width;
+        int height;
+        bool deferred;
+        bool decoded;
+    } cases[] = {
+        {"assets_export/small.png", true, 4, 2, false, true},
+        {"assets_export/missing.png", false, 0, 0, false, false},
+        {"assets_export/wide.png", true, 4097, 1, true, false},
+        {"assets_export/broken.png", false, 0, 0, false, false},
+        {"assets_export/photo.jpg", true, 3, 5, false, true},
+    };
+    std::vector<std::string> files;
+    for (const auto& c : cases) {
+        files.emplace_back(c.file);
+    }
+    vkutil::PictureDecodes decodes(files, vkutil::side_every_device_takes, 2);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].file);
+        const vkutil::DecodedPicture picture = decodes.take(i);
+        EXPECT_EQ(picture.headerRead, cases[i].headerRead);
+        EXPECT_EQ(picture.width, cases[i].width);
+        EXPECT_EQ(picture.height, cases[i].height);
+        EXPECT_EQ(picture.deferred, cases[i].deferred);
+        EXPECT_EQ(picture.pixels != nullptr, cases[i].decoded);
+    }
+    const std::vector<uint8_t> small = test_pixels(4, 2, 4, 1);
+    const vkutil::DecodedPicture again = vkutil::decode_picture("assets_export/small.png", 4);
+    ASSERT_NE(again.pixels, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(again.pixels.get(), again.pixels.get() + small.size()), small);
+}
+
+// Leaving with decodes untaken (a failed start) stops the rest and joins the
+// workers; the sanitizer builds see any thread or picture left behind.
+TEST(PictureDecodes, LeavingEarlyTakesWhatItNeedsAndStopsTheRest)
+{
+    InScratchDir scratch;
+    std::vector<std::string> files;
+    for (int i = 0; i < 8; ++i) {
+        files.push_back("assets_export/p" + std::to_string(i) + ".png");
+        write_image(files.back(), 64, 64, 4, test_pixels(64, 64, 4, i));
+    }
+    vkutil::PictureDecodes decodes(files, vkutil::side_every_device_takes, 1);
+    EXPECT_EQ(decodes.take(0).width, 64);
+    EXPECT_EQ(decodes.take(1).height, 64);
+}
+
+// A picture deferred for its size is decoded once the device's limit is known.
+TEST(AssetGpu, PictureBeyondTheGuaranteedSizeLoadsWhenTheDeviceTakesIt)
+{
+    InScratchDir scratch;
+    write_image("assets_export/wide.png", 4100, 1, 4, test_pixels(4100, 1, 4, 5));
+    GpuTestEngine gpu("Zar Mun asset test");
+    VkEngine& engine = gpu.engine;
+    ASSERT_GE(engine.deviceProperties.limits.maxImageDimension2D, 4100u) << "the driver's limit is too small here";
+    const std::string output = printed_while([&] { load_texture(engine, "wide", "assets_export/wide.png"); });
+    EXPECT_EQ(lines_starting(output, "Texture loaded successfully "),
+              std::vector<std::string>{"Texture loaded successfully assets_export/wide.png"});
+    EXPECT_EQ(engine.textures.at("wide").extent.width, 4100u);
+    EXPECT_EQ(engine.textures.at("wide").extent.height, 1u);
+}
+
 // Content the production cannot do without stops start-up with status 1 and
 // says what is wrong; nothing is drawn from a half-made resource.
 TEST(AssetGpu, StartUpStopsOnMissingOrBrokenContent)
@@ -232,11 +312,11 @@ TEST(AssetGpu, StartUpStopsOnMissingOrBrokenContent)
     GpuTestEngine gpu("Zar Mun asset test");
     VkEngine& engine = gpu.engine;
     // fail_startup writes to standard output; the death test reads standard error.
-    EXPECT_EXIT((send_standard_output_to_error(), engine.loadImage("Z", "assets_export/Z.png")),
+    EXPECT_EXIT((send_standard_output_to_error(), load_texture(engine, "Z", "assets_export/Z.png")),
                 testing::ExitedWithCode(1),
                 "Failed to load texture file assets_export/Z.png\n"
                 "Start-up stopped: texture \"Z\" could not be loaded from assets_export/Z.png");
-    EXPECT_EXIT((send_standard_output_to_error(), engine.loadImage("frame", "assets_export/broken.png")),
+    EXPECT_EXIT((send_standard_output_to_error(), load_texture(engine, "frame", "assets_export/broken.png")),
                 testing::ExitedWithCode(1),
                 "Failed to load texture file assets_export/broken.png\n"
                 "Start-up stopped: texture \"frame\"");
