@@ -23,36 +23,15 @@ if [ "${ZARMUN_BENCH_INSIDE:-}" != 1 ]; then
     bash "$script" --rounds "$rounds" "$build" "${programs[@]}"
 fi
 
-monitor=$build/tools/lights-monitor/lights-monitor
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-port=$((47000 + RANDOM % 2000))
-for item in "$build"/production/*; do
-  [ "$(basename "$item")" = config.toml ] || ln -s "$item" "$work/"
-done
-printf '[window]\nwidth = 1700\nheight = 900\nfullscreen = false\n\n[lights]\nurl = "127.0.0.1"\nport = %d\n' \
-  "$port" > "$work/config.toml"
-
-now() { date +%s.%N; }
+# shellcheck source=scripts/show_bench.sh
+source scripts/show_bench.sh
 
 # Seconds from the program's start to its first lights datagram.
 first_frame() {
-  "$monitor" "$port" --count 1 --timeout 60 > "$work/monitor.txt" 2>&1 &
-  local monitor_pid=$!
-  until grep -q listening "$work/monitor.txt" 2>/dev/null; do sleep 0.05; done
-  local start; start=$(now)
-  (cd "$work" && exec "$1" > "$work/zarmun.txt" 2>&1) &
-  local pid=$!
-  wait "$monitor_pid"
-  awk "BEGIN { printf \"%.3f\", $(now) - $start }"
-  kill "$pid"; wait "$pid" 2>/dev/null || true
+  start_show "$1"
+  echo "$first_frame_seconds"
+  stop_show
 }
-
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-# As in bench_fps.sh: one 1700 x 900 frame shown first, so that no start
-# waits on presenting to a fresh Xvfb.
-vkcube --width 1700 --height 900 --present_mode 0 --c 1 > /dev/null 2>&1
 
 echo "start -> first lights datagram, 1700 x 900, lavapipe under Xvfb, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 declare -A times ratios

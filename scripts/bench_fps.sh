@@ -28,50 +28,26 @@ if [ "${ZARMUN_BENCH_INSIDE:-}" != 1 ]; then
 fi
 
 seconds=10
-monitor=$build/tools/lights-monitor/lights-monitor
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-port=$((47000 + RANDOM % 2000))
-
-# The production's own files, with a configuration that sends the lights to us.
-for item in "$build"/production/*; do
-  [ "$(basename "$item")" = config.toml ] || ln -s "$item" "$work/"
-done
-printf '[window]\nwidth = 1700\nheight = 900\nfullscreen = false\n\n[lights]\nurl = "127.0.0.1"\nport = %d\n' \
-  "$port" > "$work/config.toml"
-
-now() { date +%s.%N; }
-calc() { awk "BEGIN { printf \"%.${2:-2}f\", $1 }"; }
-
-# Starts lights-monitor with the given arguments; returns once it listens.
-start_monitor() {
-  local output=$1; shift
-  "$monitor" "$port" "$@" > "$output" 2>&1 &
-  monitor_pid=$!
-  until grep -q listening "$output" 2>/dev/null; do sleep 0.05; done
-}
+# shellcheck source=scripts/show_bench.sh
+source scripts/show_bench.sh
 
 # One run of the production: prints "first-frame-seconds fps cpu-ms-per-frame".
 run_zarmun() {
-  start_monitor "$work/first.txt" --count 1 --timeout 120
-  local start; start=$(now)
-  (cd "$work" && exec env "$@" "$build/zarmun" > "$work/zarmun.txt" 2>&1) &
-  local pid=$!
-  wait "$monitor_pid"
-  local first; first=$(calc "$(now) - $start" 3)
+  start_show "$build/zarmun" "$@"
+  local pid=$show_pid
 
   start_monitor "$work/summary.txt" --summary --timeout "$seconds"
   local ticks_before; ticks_before=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
   wait "$monitor_pid" || true
   local ticks_after; ticks_after=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
-  kill "$pid"; wait "$pid" 2>/dev/null || true
+  stop_show
 
   # Whole seconds only: the last summary line may cover part of one.
   local frames seconds_counted
   read -r frames seconds_counted < <(grep '^summary:' "$work/summary.txt" | head -n -1 |
     awk '{ n += $2; s += 1 } END { print n + 0, s + 0 }')
   local hz; hz=$(getconf CLK_TCK)
-  echo "$first $(calc "$frames / $seconds_counted" 1) $(calc "($ticks_after - $ticks_before) * 1000 / $hz / ($frames)" 2)"
+  echo "$first_frame_seconds $(calc "$frames / $seconds_counted" 1) $(calc "($ticks_after - $ticks_before) * 1000 / $hz / ($frames)" 2)"
 }
 
 # vkcube frames per second, start-up cost removed: two frame counts, one run each.
@@ -107,12 +83,6 @@ run_render() {
     END { printf "%.1f %.1f\n", (done[n] - done[1]) / (t[n] - t[1]), frames / whole }' "$work/render.txt"
 }
 
-# On a fresh Xvfb, presenting a 1700 x 900 frame costs more than drawing the
-# reference's, until a window of that size has been shown once (one vkcube
-# frame will do; why is not known). Every round is then bound by the
-# programs' own work, as on a real display, not the first by the display.
-vkcube --width 1700 --height 900 --present_mode 0 --c 1 > /dev/null 2>&1
-
 echo "lavapipe under Xvfb, 1700 x 900, $(nproc) cores; $seconds s of frames per production run"
 printf '%-6s %-34s %10s\n' round run 'frames/s'
 declare -a zarmun_fps plain_fps two_pass_fps vkcube_fps render_fps plain_render_fps round_ratios plain_round_ratios
@@ -144,7 +114,6 @@ for round in $(seq "$rounds"); do
 done
 
 mean() { printf '%s\n' "$@" | awk '{ s += $1 } END { printf "%.1f", s / NR }'; }
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 echo "mean: zarmun $(mean "${zarmun_fps[@]}") (no validation layer $(mean "${plain_fps[@]}")), vkcube $(mean "${vkcube_fps[@]}")"
 echo "ratio zarmun / two-pass reference: $(calc "$(mean "${zarmun_fps[@]}") / $(mean "${two_pass_fps[@]}")" 3)" \
   "(no validation layer: $(calc "$(mean "${plain_fps[@]}") / $(mean "${two_pass_fps[@]}")" 3));" \

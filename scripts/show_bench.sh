@@ -1,0 +1,48 @@
+# Sourced by the benches that time the show (bench_fps.sh, bench_first_frame.sh),
+# already inside their display and sound server, with $build set: a folder of
+# the production's own files whose configuration opens a 1700 x 900 window
+# and sends the lights to lights-monitor on 127.0.0.1, and the steps that
+# time a show in it.
+
+monitor=$build/tools/lights-monitor/lights-monitor
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+port=$((47000 + RANDOM % 2000))
+for item in "$build"/production/*; do
+  [ "$(basename "$item")" = config.toml ] || ln -s "$item" "$work/"
+done
+printf '[window]\nwidth = 1700\nheight = 900\nfullscreen = false\n\n[lights]\nurl = "127.0.0.1"\nport = %d\n' \
+  "$port" > "$work/config.toml"
+
+now() { date +%s.%N; }
+calc() { awk "BEGIN { printf \"%.${2:-2}f\", $1 }"; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Starts lights-monitor with the given arguments; returns once it listens.
+start_monitor() {
+  local output=$1; shift
+  "$monitor" "$port" "$@" > "$output" 2>&1 &
+  monitor_pid=$!
+  until grep -q listening "$output" 2>/dev/null; do sleep 0.05; done
+}
+
+# start_show PROGRAM [VAR=VALUE ...]: starts the show in the folder with that
+# environment and returns at its first lights datagram, with show_pid and
+# first_frame_seconds (start to that datagram) set.
+start_show() {
+  local program=$1; shift
+  start_monitor "$work/first.txt" --count 1 --timeout 120
+  local start; start=$(now)
+  (cd "$work" && exec env "$@" "$program" > "$work/zarmun.txt" 2>&1) &
+  show_pid=$!
+  wait "$monitor_pid"
+  first_frame_seconds=$(calc "$(now) - $start" 3)
+}
+
+stop_show() { kill "$show_pid"; wait "$show_pid" 2>/dev/null || true; }
+
+# On a fresh Xvfb, presenting a 1700 x 900 frame costs more than drawing the
+# two-pass reference's, until a window of that size has been shown once (one
+# vkcube frame will do; why is not known). Every run is then bound by the
+# programs' own work, as on a real display, not by the display.
+vkcube --width 1700 --height 900 --present_mode 0 --c 1 > /dev/null 2>&1
