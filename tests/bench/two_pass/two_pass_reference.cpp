@@ -13,6 +13,8 @@
 #include "engine/gpu_memory.h"
 #include "engine/mesh_vertex.h"
 #include "engine/pipeline_builder.h"
+#include "engine/shader_stage.h"
+#include "engine/vk_engine.h"
 #include "engine/vk_structs.h"
 #include "engine/vk_bringup.h"
 
@@ -194,11 +196,8 @@ VkPipeline create_pipeline(VkDevice device, VkPipelineLayout layout, VkRenderPas
     const VertexLayout noVertices;
     GraphicsPipelineBuilder builder;
     apply_standard_pipeline_state(builder, noVertices, {.depthTest = false, .depthWrite = false});
-    builder.shaderStages = {
-        {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_VERTEX_BIT, vertex, "main",
-         nullptr},
-        {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_FRAGMENT_BIT, fragment, "main",
-         nullptr}};
+    builder.shaderStages = {shader_stage_info({VK_SHADER_STAGE_VERTEX_BIT, "", vertex}),
+                            shader_stage_info({VK_SHADER_STAGE_FRAGMENT_BIT, "", fragment})};
     builder.pipelineLayout = layout;
     const VkPipeline pipeline = builder.build(device, pass);
     vkDestroyShaderModule(device, vertex, nullptr);
