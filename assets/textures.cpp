@@ -5,6 +5,7 @@
 #include "engine/vkutil/image_loading.h"
 #include "engine/vkutil/picture_decodes.h"
 
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,12 +35,25 @@ constexpr TextureFile production_textures[] = {
 // One worker: the main thread needs the other core for the window and device.
 constexpr unsigned decode_workers = 1;
 
-// Lives until the textures are uploaded or the process exits: a failed start
-// leaves through std::exit, which destroys it and so joins its worker.
+// Both live until the textures are uploaded or the process exits: a failed
+// start leaves through std::exit, which destroys them and so joins their
+// threads.
 std::optional<vkutil::PictureDecodes>& texture_decodes()
 {
     static std::optional<vkutil::PictureDecodes> decodes;
     return decodes;
+}
+
+// The first texture, staged before the pipelines are built.
+std::optional<vkutil::StagedPicture>& first_staged_texture()
+{
+    static std::optional<vkutil::StagedPicture> staged;
+    return staged;
+}
+
+vkutil::StagedPicture stage_texture(VkEngine& engine, size_t index)
+{
+    return vkutil::stage_picture(engine, production_textures[index].path, texture_decodes()->take(index));
 }
 
 } // namespace
@@ -50,25 +64,43 @@ void VkEngine::start_texture_decodes()
     for (const TextureFile& texture : production_textures) {
         files.emplace_back(texture.path);
     }
+    // Whatever an earlier start left belongs to its device.
+    first_staged_texture().reset();
     texture_decodes().reset();
     texture_decodes().emplace(std::move(files), vkutil::side_every_device_takes, decode_workers);
 }
 
-void VkEngine::load_textures()
+void VkEngine::stage_first_texture()
 {
     if (!texture_decodes()) {
         start_texture_decodes();
     }
-    size_t index = 0;
-    for (const TextureFile& texture : production_textures) {
-        upload_texture(texture.name, texture.path, texture.findBlackInterior, texture_decodes()->take(index++));
+    first_staged_texture().emplace(stage_texture(*this, 0));
+}
+
+void VkEngine::load_textures()
+{
+    if (!first_staged_texture()) {
+        stage_first_texture();
+    }
+    // Each picture is staged while the one before it is uploaded.
+    constexpr size_t count = std::size(production_textures);
+    vkutil::StagedPicture next = std::move(*first_staged_texture());
+    first_staged_texture().reset();
+    for (size_t index = 0; index < count; ++index) {
+        vkutil::StagedPicture current = std::move(next);
+        if (index + 1 < count) {
+            next = stage_texture(*this, index + 1);
+        }
+        const TextureFile& texture = production_textures[index];
+        upload_texture(texture.name, texture.findBlackInterior, std::move(current));
     }
     texture_decodes().reset();
 }
 
-void VkEngine::upload_texture(const std::string& name, const std::string& path, bool findBlackInterior,
-                              vkutil::DecodedPicture picture)
+void VkEngine::upload_texture(const std::string& name, bool findBlackInterior, vkutil::StagedPicture picture)
 {
+    const std::string path = picture.file;
     AllocatedImage image;
     Texture texture;
     const auto inspect = [&](const uint8_t* rgba, uint32_t width, uint32_t height) {
@@ -79,7 +111,7 @@ void VkEngine::upload_texture(const std::string& name, const std::string& path, 
     };
     // Every texture is drawn: without one the production cannot be shown, and
     // a view of an image that was never made must not be created.
-    if (!vkutil::load_image_from_file(*this, path.c_str(), image, std::move(picture), inspect)) {
+    if (!vkutil::upload_staged_picture(*this, std::move(picture), image, inspect)) {
         fail_startup("Start-up stopped: texture \"" + name + "\" could not be loaded from " + path);
     }
 

@@ -44,6 +44,8 @@ void VkEngine::init_content()
 {
     init_sync_structures();
     init_descriptors();
+    // Its copy into a staging buffer runs beside the pipelines' building.
+    stage_first_texture();
     init_meshPipeline();
     init_postProcessPipeline();
     init_starPipeline();

@@ -6,7 +6,7 @@
 #include "engine/material.h"
 #include "engine/uniforms.h"
 #include "engine/vk_bringup.h"
-#include "engine/vkutil/picture_decoding.h"
+#include "engine/vkutil/image_loading.h"
 #include "scene/scene_object.h"
 
 #include <vulkan/vulkan.h>
@@ -205,13 +205,16 @@ public:
 
     // textures (assets/textures.cpp)
     // The production's textures decode on a worker from here on, beside the
-    // window and device creation; load_textures uploads them in table order
-    // (and starts the decodes itself when nothing did).
+    // window and device creation. Uploading a picture first copies it into a
+    // staging buffer on a helper thread, beside other work: the first picture
+    // beside the pipelines' building (stage_first_texture), each later one
+    // beside the upload before it. load_textures uploads them in table order,
+    // starting what nothing started.
     static void start_texture_decodes();
+    void stage_first_texture();
     void load_textures();
-    // One decoded picture made texture `name`; a failure stops start-up.
-    void upload_texture(const std::string& name, const std::string& path, bool findBlackInterior,
-                        vkutil::DecodedPicture picture);
+    // One staged picture made texture `name`; a failure stops start-up.
+    void upload_texture(const std::string& name, bool findBlackInterior, vkutil::StagedPicture picture);
 
     // meshes (assets/meshes.cpp)
     void create_meshes();

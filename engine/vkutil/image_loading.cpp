@@ -83,42 +83,59 @@ std::string image_size_refusal(int width, int height, uint32_t largestSide)
            limit + " x " + limit + ")";
 }
 
-bool load_image_from_file(VkEngine& engine, const char* file, AllocatedImage& outImage, DecodedPicture picture,
-                          const PictureInspector& inspect)
+StagedPicture stage_picture(VkEngine& engine, const char* file, DecodedPicture picture)
 {
+    StagedPicture staged;
+    staged.file = file;
     if (!picture.headerRead) {
-        return report_failure(file);
+        staged.failed = true;
+        return staged;
     }
     const uint32_t largest_side = engine.deviceProperties.limits.maxImageDimension2D;
-    const std::string refusal = image_size_refusal(picture.width, picture.height, largest_side);
-    if (!refusal.empty()) {
-        return report_failure(file, refusal);
+    staged.refusal = image_size_refusal(picture.width, picture.height, largest_side);
+    if (!staged.refusal.empty()) {
+        staged.failed = true;
+        return staged;
     }
     if (picture.deferred) {
         picture = decode_picture(file, largest_side);
     }
     const int32_t image_size = rgba8_image_size(picture.width, picture.height);
     if (!picture.pixels || image_size == 0) {
-        return report_failure(file);
+        staged.failed = true;
+        return staged;
     }
-    const int width = picture.width;
-    const int height = picture.height;
+    staged.width = picture.width;
+    staged.height = picture.height;
+    staged.pixels = std::move(picture.pixels);
 
     const VkBufferCreateInfo staging_info = buffer_info(VkDeviceSize(image_size), VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
-    AllocatedBuffer staging;
-    check_vk(gpu_create_buffer(engine.allocator, staging_info, AllocationRequest{MemoryUsage::cpu_only}, &staging));
-
+    check_vk(gpu_create_buffer(engine.allocator, staging_info, AllocationRequest{MemoryUsage::cpu_only},
+                               &staged.staging));
     void* mapped = nullptr;
-    check_vk(gpu_map(engine.allocator, staging.allocation, &mapped));
-    std::memcpy(mapped, picture.pixels.get(), size_t(image_size));
-    gpu_unmap(engine.allocator, staging.allocation);
-    if (inspect) {
-        inspect(picture.pixels.get(), uint32_t(width), uint32_t(height));
+    check_vk(gpu_map(engine.allocator, staged.staging.allocation, &mapped));
+    staged.copied = std::async(std::launch::async, [mapped, source = staged.pixels.get(), image_size] {
+        std::memcpy(mapped, source, size_t(image_size));
+    });
+    return staged;
+}
+
+bool upload_staged_picture(VkEngine& engine, StagedPicture staged, AllocatedImage& outImage,
+                           const PictureInspector& inspect)
+{
+    const char* file = staged.file.c_str();
+    if (staged.failed) {
+        return report_failure(file, staged.refusal);
     }
-    picture.pixels.reset();
+    staged.copied.get();
+    gpu_unmap(engine.allocator, staged.staging.allocation);
+    if (inspect) {
+        inspect(staged.pixels.get(), uint32_t(staged.width), uint32_t(staged.height));
+    }
+    staged.pixels.reset();
 
     const VkImageCreateInfo image_info =
-        image_2d_info(texture_format, VkExtent2D{uint32_t(width), uint32_t(height)},
+        image_2d_info(texture_format, VkExtent2D{uint32_t(staged.width), uint32_t(staged.height)},
                       VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
     const VkExtent3D extent = image_info.extent;
     AllocatedImage image;
@@ -126,11 +143,11 @@ bool load_image_from_file(VkEngine& engine, const char* file, AllocatedImage& ou
     check_vk(gpu_create_image(engine.allocator, image_info, AllocationRequest{MemoryUsage::gpu_only}, &image));
 
     engine.submit_one_shot(
-        [&](VkCommandBuffer commands) { record_upload(commands, staging.buffer, image.image, extent); });
+        [&](VkCommandBuffer commands) { record_upload(commands, staged.staging.buffer, image.image, extent); });
 
     GpuAllocator allocator = engine.allocator;
     engine.cleanupQueue.push([allocator, image]() { gpu_destroy_image(allocator, image); });
-    gpu_destroy_buffer(engine.allocator, staging);
+    gpu_destroy_buffer(engine.allocator, staged.staging);
 
     std::printf("Texture loaded successfully %s\n", file);
     std::fflush(stdout);

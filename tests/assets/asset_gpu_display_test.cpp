@@ -72,7 +72,9 @@ void write_image(const std::string& path, int width, int height, int channels, c
 // One texture decoded here and uploaded, as load_textures does each of its own.
 void load_texture(VkEngine& engine, const std::string& name, const std::string& path)
 {
-    engine.upload_texture(name, path, false, vkutil::decode_picture(path.c_str(), vkutil::side_every_device_takes));
+    engine.upload_texture(name, false,
+                          vkutil::stage_picture(engine, path.c_str(),
+                                                vkutil::decode_picture(path.c_str(), vkutil::side_every_device_takes)));
 }
 
 std::vector<std::string> lines_starting(const std::string& text, const std::string& prefix)

@@ -152,7 +152,7 @@ void spoil_file(const fs::path& folder, const RefusedStartCase& scenario)
     if (scenario.spoil == Spoil::remove) {
         fs::remove(path);
     } else if (scenario.spoil == Spoil::truncate) {
-        write_text_file(path, "\x03\x02\x23"); // less than one word of SPIR-V
+        write_text_file(path, "\x03\x02\x23"); // less than one word of SPIR-V, and no picture's header
     } else if (scenario.spoil == Spoil::copy_over) {
         fs::copy_file(folder / scenario.copiedFile, path, fs::copy_options::overwrite_existing);
     } else if (scenario.spoil == Spoil::oversize) {
@@ -235,6 +235,18 @@ const RefusedStartCase refused_start_cases[] = {
      "Failed to load texture file assets_export/jupiter_flowmap.png: 32769 x 1 pixels, larger than the GPU's "
      "largest image (",
      Spoil::oversize, "assets_export/jupiter_flowmap.png"},
+    // The first picture is staged before the pipelines are built, each later
+    // one while the one before it is uploaded: a damaged one is still reported
+    // in its turn, and the start still ends cleanly.
+    {"DamagedFirstTexture", good_config, false,
+     "Failed to load texture file assets_export/jupiter_color_corrected.jpg\n"
+     "Start-up stopped: texture \"jupiter_color\" could not be loaded from assets_export/jupiter_color_corrected.jpg",
+     Spoil::truncate, "assets_export/jupiter_color_corrected.jpg"},
+    {"DamagedTextureWhileTheNextIsStaged", good_config, false,
+     "Texture loaded successfully assets_export/jupiter_flowmap.png\n"
+     "Failed to load texture file assets_export/frame.jpg\n"
+     "Start-up stopped: texture \"frame\" could not be loaded from assets_export/frame.jpg",
+     Spoil::truncate, "assets_export/frame.jpg"},
     {.name = "WindowLargerThanTheGpuDraws",
      .config = "[window]\nwidth = 20000\nheight = 20000\nfullscreen = false\n[lights]\nurl = \"127.0.0.1\"\n"
                "port = PORT\n",
