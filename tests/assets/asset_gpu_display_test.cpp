@@ -69,7 +69,7 @@ void write_image(const std::string& path, int width, int height, int channels, c
     ASSERT_NE(written, 0) << path;
 }
 
-// One texture decoded here and uploaded, as load_textures does each of its own.
+// One texture decoded, staged and uploaded here, as load_textures does each of its own.
 void load_texture(VkEngine& engine, const std::string& name, const std::string& path)
 {
     engine.upload_texture(name, false,
