@@ -5,6 +5,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
+#include <regex>
 #include <utility>
 
 namespace {
@@ -24,6 +26,54 @@ CommandLine refused(const std::string& why)
     return line;
 }
 
+// Numbers are plain decimal, the same with or without spaces around them:
+// no hexadecimal, exponent, "inf" or "nan", and never an empty value.
+std::string trimmed(const std::string& text)
+{
+    const char* spaces = " \t\n\v\f\r";
+    const size_t first = text.find_first_not_of(spaces);
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(spaces) - first + 1);
+}
+
+template <typename Number>
+bool parse_decimal(const std::string& text, const std::regex& form, Number* number)
+{
+    const std::string digits = trimmed(text);
+    if (!std::regex_match(digits, form)) {
+        return false;
+    }
+    // from_chars takes no leading '+'.
+    const size_t start = digits[0] == '+' ? 1 : 0;
+    const char* end = digits.data() + digits.size();
+    const auto [rest, failure] = std::from_chars(digits.data() + start, end, *number);
+    return failure == std::errc() && rest == end;
+}
+
+std::string number_problem(const std::string& option, const std::string& text, const char* wanted)
+{
+    if (trimmed(text).empty()) {
+        return option + ": the value is empty; " + wanted + " is needed";
+    }
+    return option + ": \"" + text + "\" is not " + wanted;
+}
+
+// Empty when `text` is a decimal number of seconds, put in *seconds.
+std::string read_seconds(const std::string& option, const std::string& text, double* seconds)
+{
+    static const std::regex form(R"(^[+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)$)");
+    return parse_decimal(text, form, seconds) ? std::string() : number_problem(option, text, "a decimal number of seconds");
+}
+
+// Empty when `text` is a decimal whole number that an int holds.
+std::string read_whole_number(const std::string& option, const std::string& text, int* number)
+{
+    static const std::regex form(R"(^[+-]?[0-9]+$)");
+    return parse_decimal(text, form, number) ? std::string() : number_problem(option, text, "a whole decimal number");
+}
+
 CommandLine printed(std::string text)
 {
     CommandLine line;
@@ -37,9 +87,11 @@ CommandLine printed(std::string text)
 CommandLine parse_command_line(int argc, const char* const* argv)
 {
     CommandLine line;
-    std::pair<double, std::string> still;
-    double from = 0.0;
-    double to = 0.0;
+    // Numbers are taken as text and read by our own strict rules below.
+    std::pair<std::string, std::string> still;
+    std::string fps;
+    std::string from;
+    std::string to;
 
     CLI::App app{description, "zarmun"};
     app.set_version_flag("--version", std::string("zarmun ") + zarmun_version, "Print the version and end");
@@ -50,9 +102,9 @@ CommandLine parse_command_line(int argc, const char* const* argv)
     CLI::Option* stillOption =
         app.add_option("--still", still, "Render the one frame at that production time to a PNG picture")
             ->type_name("SECONDS FILE.png");
-    app.add_option("--fps", line.fps, "Frames per second of the video (default 60)")
-        ->type_name("N")
-        ->needs(render);
+    CLI::Option* fpsOption = app.add_option("--fps", fps, "Frames per second of the video (default 60)")
+                                 ->type_name("N")
+                                 ->needs(render);
     CLI::Option* size = app.add_option("--size", line.size,
                                        "Size of the picture in pixels (default: the window size in config.toml)")
                             ->type_name("WIDTHxHEIGHT");
@@ -72,6 +124,8 @@ CommandLine parse_command_line(int argc, const char* const* argv)
     CLI::Option* loop = app.add_flag("--loop", line.loop, "Play the show again from the start at its end, "
                                                           "until Escape, a stop signal or the window's close");
     render->excludes(stillOption);
+    // A still is one moment, given with --still itself.
+    fromOption->excludes(stillOption);
     for (CLI::Option* showOnly : {rehearse, loop}) {
         showOnly->excludes(render)->excludes(stillOption);
     }
@@ -92,23 +146,28 @@ CommandLine parse_command_line(int argc, const char* const* argv)
             return refused(option->get_name() + " goes with --render or --still");
         }
     }
+    std::string problem;
     if (render->count() > 0) {
         line.mode = RunMode::render_video;
     } else if (stillOption->count() > 0) {
         line.mode = RunMode::render_still;
-        line.stillSeconds = still.first;
+        problem = read_seconds("--still", still.first, &line.stillSeconds);
         line.outputPath = still.second;
     }
-    if (fromOption->count() > 0) {
-        line.from = from;
+    if (problem.empty() && fpsOption->count() > 0) {
+        problem = read_whole_number("--fps", fps, &line.fps.emplace());
     }
-    if (line.mode == RunMode::show && line.from) {
-        if (std::string problem = production_time_problem("--from", *line.from); !problem.empty()) {
-            return refused(problem);
-        }
+    if (problem.empty() && fromOption->count() > 0) {
+        problem = read_seconds("--from", from, &line.from.emplace());
     }
-    if (toOption->count() > 0) {
-        line.to = to;
+    if (problem.empty() && toOption->count() > 0) {
+        problem = read_seconds("--to", to, &line.to.emplace());
+    }
+    if (problem.empty() && line.mode == RunMode::show && line.from) {
+        problem = production_time_problem("--from", *line.from);
+    }
+    if (!problem.empty()) {
+        return refused(problem);
     }
     return line;
 }

@@ -20,7 +20,7 @@ struct CommandLine {
     RunMode mode = RunMode::show;
     std::string outputPath;
     double stillSeconds = 0.0;
-    int fps = 0;      // 0: not given
+    std::optional<int> fps;
     std::string size; // WIDTHxHEIGHT as given; empty: not given
     std::optional<double> from;
     std::optional<double> to;

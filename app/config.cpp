@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <limits>
 #include <sstream>
 
 #include "app/toml_nesting.h"
@@ -21,13 +21,28 @@ ConfigError config_error(const std::string& path, const std::string& problem,
     return ConfigError(message);
 }
 
+// A settings file is a few hundred bytes; anything near this size is not one
+// (a link to a log or a disk image) and is refused before it is read.
+constexpr std::uintmax_t largest_config_bytes = 1024 * 1024;
+
 std::string read_whole_file(const std::string& path) {
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(path, ignored))
         throw config_error(path, "the file is missing or is not a regular file");
+    const std::uintmax_t size = std::filesystem::file_size(path, ignored);
+    if (size > largest_config_bytes)
+        throw config_error(path, "the file holds " + std::to_string(size) + " bytes, more than a settings file may (" +
+                                     std::to_string(largest_config_bytes) + ")");
     std::ifstream file(path, std::ios::binary);
     if (!file) throw config_error(path, "the file cannot be opened");
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    // Read one byte past the limit, so a file that grew since it was measured is still refused.
+    std::string text(largest_config_bytes + 1, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (file.bad()) throw config_error(path, "the file cannot be read");
+    text.resize(static_cast<size_t>(file.gcount()));
+    if (text.size() > largest_config_bytes)
+        throw config_error(path, "the file grew past " + std::to_string(largest_config_bytes) + " bytes while it was read");
+    return text;
 }
 
 // TOML documents are UTF-8, and the TOML library reads past its buffer on
@@ -91,25 +106,28 @@ T read_value(const toml::value& document, const std::string& path, const char* t
     }
 }
 
-int32_t low_32_bits(toml::integer value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
-
-// TOML integers are 64-bit; the program keeps their low 32 bits.
-int32_t read_int32(const toml::value& document, const std::string& path, const char* table,
-                   const char* key) {
-    return low_32_bits(read_value<toml::integer>(document, path, table, key, "an integer"));
+// TOML integers are 64-bit; a value outside the range its setting can take
+// is refused with the key named, never cut to fit.
+int32_t read_in_range(const toml::value& document, const std::string& path, const char* table, const char* key,
+                      toml::integer lowest, toml::integer highest, const std::string& range_text) {
+    const toml::integer written = read_value<toml::integer>(document, path, table, key, "an integer");
+    if (written >= lowest && written <= highest) return static_cast<int32_t>(written);
+    throw config_error(path, std::string(table) + "." + key + " must be " + range_text + ", not " +
+                                 std::to_string(written));
 }
 
 // A window size the window system could never open is refused here, with
 // the file and key named, before any window or socket is made.
-int32_t read_pixels(const toml::value& document, const std::string& path, const char* table,
-                    const char* key) {
-    const toml::integer written = read_value<toml::integer>(document, path, table, key, "an integer");
-    const int32_t kept = low_32_bits(written);
-    if (kept > 0) return kept;
-    std::string shown = std::to_string(written);
-    if (written != kept) shown += " (" + std::to_string(kept) + " in its low 32 bits)";
-    throw config_error(path, std::string(table) + "." + key +
-                                 " must be a positive number of pixels, not " + shown);
+int32_t read_pixels(const toml::value& document, const std::string& path, const char* table, const char* key) {
+    constexpr toml::integer most = std::numeric_limits<int32_t>::max();
+    return read_in_range(document, path, table, key, 1, most,
+                         "a positive number of pixels (at most " + std::to_string(most) + ")");
+}
+
+// A UDP port, or 0 or less (as far as 32 bits go) to switch the lights off.
+int32_t read_port(const toml::value& document, const std::string& path) {
+    return read_in_range(document, path, "lights", "port", std::numeric_limits<int32_t>::min(), 65535,
+                         "a UDP port from 1 to 65535, or 0 or less for no lights");
 }
 
 }  // namespace
@@ -121,6 +139,6 @@ Config read_config(const std::string& path) {
     config.height = read_pixels(document, path, "window", "height");
     config.fullscreen = read_value<toml::boolean>(document, path, "window", "fullscreen", "a boolean");
     config.url = read_value<std::string>(document, path, "lights", "url", "a string");
-    config.port = read_int32(document, path, "lights", "port");
+    config.port = read_port(document, path);
     return config;
 }

@@ -22,8 +22,9 @@ public:
 };
 
 // Reads window.width, window.height, window.fullscreen, lights.url and
-// lights.port, in that order; all five are required. Integers keep their low
-// 32 bits. Throws ConfigError on a missing or unreadable file, a file that is
-// not UTF-8, bad TOML, a missing table or key, a value of the wrong type, or
-// a window width or height of 0 or less.
+// lights.port, in that order; all five are required. Throws ConfigError on a
+// missing, unreadable or non-regular file or one larger than 1 MB, a file
+// that is not UTF-8, bad TOML, a missing table or key, a value of the wrong
+// type, a window width or height outside 1 to 2^31 - 1, or a port above
+// 65535 or below -2^31.
 Config read_config(const std::string& path);

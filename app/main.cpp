@@ -11,6 +11,7 @@
 #include "app/stop_signals.h"
 #include "app/terminal.h"
 #include "app/window_system_watch.h"
+#include "engine/startup_failure.h"
 #include "engine/vk_engine.h"
 #include "lights/lights_sender.h"
 #include "sync/music_clock.h"
@@ -114,7 +115,7 @@ int play_show(const CommandLine& line)
     engine.init(config.width, config.height, config.fullscreen, production_title);
     if (!engine.initialized) {
         std::printf("Start-up stopped: no Vulkan driver or no display is available for a window\n");
-        return 2;
+        return status_no_usable_gpu;
     }
 
     // A quick tap of Escape, pressed and released between two looks at the

@@ -1,19 +1,21 @@
 #include "app/render_settings.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <regex>
 #include <utility>
 
 namespace {
 
+// The shortest text that reads back as the same number, so a message never
+// shows a refused time as one that would be taken (122.0000001 as 122).
 std::string seconds_text(double seconds)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%g", seconds);
-    return text;
+    const auto result = std::to_chars(text, text + sizeof text, seconds);
+    return std::string(text, result.ptr);
 }
 
 
@@ -67,9 +69,9 @@ std::string check_window_size(const RenderSettings& settings)
 
 std::string check_video_range(const CommandLine& line, RenderSettings* settings)
 {
-    settings->fps = line.fps != 0 ? line.fps : default_render_fps;
+    settings->fps = line.fps.value_or(default_render_fps);
     if (settings->fps < 1 || settings->fps > max_render_fps) {
-        return "--fps " + std::to_string(line.fps) + ": the frame rate must be from 1 to " +
+        return "--fps " + std::to_string(settings->fps) + ": the frame rate must be from 1 to " +
                std::to_string(max_render_fps) + " frames per second";
     }
     const double from = line.from.value_or(0.0);

@@ -2,6 +2,7 @@
 
 #include "engine/check_vk.h"
 #include "engine/destruction_observer.h"
+#include "engine/startup_failure.h"
 #include "engine/vk_bringup.h"
 #include "engine/vk_structs.h"
 
@@ -30,7 +31,8 @@ void VkEngine::init_gpu()
     uint32_t windowExtensionCount = 0;
     const char** windowExtensions = glfwGetRequiredInstanceExtensions(&windowExtensionCount);
     if (windowExtensions == nullptr) {
-        fail_vk("Could not create the Vulkan instance: the window system offers no Vulkan surface support");
+        // No driver that can show a picture in a window: the machine's lack, not a failed call.
+        fail_without_gpu("Could not create the Vulkan instance: the window system offers no Vulkan surface support");
     }
     InstanceSettings settings = engine_instance_settings();
     settings.requiredExtensions.assign(windowExtensions, windowExtensions + windowExtensionCount);

@@ -3,9 +3,17 @@
 #include <cstdio>
 #include <cstdlib>
 
-void fail_startup(const std::string& message)
+namespace {
+
+[[noreturn]] void end_start_up(const std::string& message, int status)
 {
     std::printf("%s\n", message.c_str());
     std::fflush(stdout);
-    std::exit(1);
+    std::exit(status);
 }
+
+} // namespace
+
+void fail_startup(const std::string& message) { end_start_up(message, 1); }
+
+void fail_without_gpu(const std::string& message) { end_start_up(message, status_no_usable_gpu); }

@@ -166,8 +166,8 @@ BuiltInstance build_instance(const InstanceSettings& settings)
 {
     const uint32_t loaderVersion = loader_api_version();
     if (loaderVersion < settings.apiVersion) {
-        fail("Could not create the Vulkan instance: the Vulkan loader offers version " + version_text(loaderVersion) +
-             ", " + version_text(settings.apiVersion) + " is needed");
+        fail_without_gpu("Could not create the Vulkan instance: the Vulkan loader offers version " +
+                         version_text(loaderVersion) + ", " + version_text(settings.apiVersion) + " is needed");
     }
 
     std::vector<const char*> layers;
@@ -179,8 +179,8 @@ BuiltInstance build_instance(const InstanceSettings& settings)
     std::vector<const char*> extensions;
     for (const char* name : settings.requiredExtensions) {
         if (!has_extension(available, name)) {
-            fail(std::string("Could not create the Vulkan instance: the instance extension ") + name +
-                 " is missing");
+            fail_without_gpu(std::string("Could not create the Vulkan instance: the instance extension ") + name +
+                             " is missing");
         }
         extensions.push_back(name);
     }
@@ -239,7 +239,7 @@ SelectedDevice select_physical_device(VkInstance instance, VkSurfaceKHR surface,
     const auto devices = enumerate<VkPhysicalDevice>(
         [instance](uint32_t* count, VkPhysicalDevice* out) { vkEnumeratePhysicalDevices(instance, count, out); });
     if (devices.empty()) {
-        fail("No GPU with Vulkan support was found");
+        fail_without_gpu("No GPU with Vulkan support was found");
     }
 
     SelectedDevice best;
@@ -260,7 +260,7 @@ SelectedDevice select_physical_device(VkInstance instance, VkSurfaceKHR surface,
         }
     }
     if (best.physicalDevice == VK_NULL_HANDLE) {
-        fail("No usable GPU: " + rejections);
+        fail_without_gpu("No usable GPU: " + rejections);
     }
     return best;
 }

@@ -58,6 +58,8 @@ struct BuiltSwapchain {
     std::vector<VkImageView> views; // one per image, same order
 };
 
+// A loader too old or an instance extension missing ends the start with one
+// line and status 2, as no driver does.
 BuiltInstance build_instance(const InstanceSettings& settings);
 
 // Whether a Vulkan driver with at least one device is there at all, asked of
@@ -68,7 +70,9 @@ bool vulkan_device_present();
 // A device with at least minimumApiVersion, a graphics queue family, a family
 // that presents to the surface and the swapchain extension; discrete GPUs
 // first, then integrated, then the rest. With no surface (a render to a file)
-// a graphics queue is all it needs.
+// a graphics queue is all it needs. When no device serves, one line naming
+// each device and what it lacks, and the start ends with status 2, as it does
+// with no driver at all.
 SelectedDevice select_physical_device(VkInstance instance, VkSurfaceKHR surface, uint32_t minimumApiVersion);
 
 // One queue of the lowest-numbered graphics family, which must also present

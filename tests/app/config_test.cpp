@@ -27,10 +27,14 @@ const GoodConfigCase good_configs[] = {
      "window = { width = 1, height = 2, fullscreen = false }\n"
      "lights = { url = \"10.0.0.1\", port = -5 }\n",
      {1, 2, false, "10.0.0.1", -5}},
-    {"low_32_bits_of_integers",
-     "[window]\nwidth = 4294967297\nheight = -8589934590\nfullscreen = false\n"
-     "[lights]\nurl = \"x\"\nport = 4294967295\n",
-     {1, 2, false, "x", -1}},
+    {"ends_of_the_ranges",
+     "[window]\nwidth = 2147483647\nheight = 1\nfullscreen = false\n"
+     "[lights]\nurl = \"x\"\nport = 65535\n",
+     {2147483647, 1, false, "x", 65535}},
+    {"lowest_port_switching_the_lights_off",
+     "[window]\nwidth = 1\nheight = 1\nfullscreen = false\n"
+     "[lights]\nurl = \"x\"\nport = -2147483648\n",
+     {1, 1, false, "x", -2147483648}},
     {"utf8_text_beyond_ascii",
      "# Zar Mun \xe2\x80\x94 caf\xc3\xa9 \xf0\x9f\x8e\xb5\n"
      "[window]\nwidth = 640\nheight = 360\nfullscreen = false\n"
@@ -92,11 +96,23 @@ const BadConfigCase bad_configs[] = {
      "[window]\nwidth = 1\nheight = 2\nfullscreen = false\n[lights]\nurl = \"a\"\nport = \"9000\"\n",
      "lights.port is missing or is not an integer", "port"},
     {"zero_width", "[window]\nwidth = 0\nheight = 2\nfullscreen = false\n",
-     "window.width must be a positive number of pixels, not 0", nullptr},
+     "window.width must be a positive number of pixels (at most 2147483647), not 0", nullptr},
     {"negative_height", "[window]\nwidth = 1\nheight = -360\nfullscreen = false\n",
-     "window.height must be a positive number of pixels, not -360", nullptr},
-    {"width_zero_in_its_low_32_bits", "[window]\nwidth = 4294967296\nheight = 2\nfullscreen = false\n",
-     "window.width must be a positive number of pixels, not 4294967296 (0 in its low 32 bits)", nullptr},
+     "window.height must be a positive number of pixels (at most 2147483647), not -360", nullptr},
+    // Their low 32 bits are 1700: a value is never cut to fit.
+    {"width_beyond_32_bits", "[window]\nwidth = 4294968996\nheight = 2\nfullscreen = false\n",
+     "window.width must be a positive number of pixels (at most 2147483647), not 4294968996", nullptr},
+    {"negative_width_beyond_32_bits", "[window]\nwidth = -4294965596\nheight = 2\nfullscreen = false\n",
+     "window.width must be a positive number of pixels (at most 2147483647), not -4294965596", nullptr},
+    {"port_above_16_bits",
+     "[window]\nwidth = 1\nheight = 2\nfullscreen = false\n[lights]\nurl = \"a\"\nport = 65536\n",
+     "lights.port must be a UDP port from 1 to 65535, or 0 or less for no lights, not 65536", nullptr},
+    {"port_whose_low_16_bits_are_9000",
+     "[window]\nwidth = 1\nheight = 2\nfullscreen = false\n[lights]\nurl = \"a\"\nport = 74536\n",
+     "lights.port must be a UDP port from 1 to 65535, or 0 or less for no lights, not 74536", nullptr},
+    {"port_below_32_bits",
+     "[window]\nwidth = 1\nheight = 2\nfullscreen = false\n[lights]\nurl = \"a\"\nport = -2147483649\n",
+     "lights.port must be a UDP port from 1 to 65535, or 0 or less for no lights, not -2147483649", nullptr},
     {"latin1_comment", "# caf\xe9\n[window]\nwidth = 1\n", "not UTF-8 text (invalid byte 0xe9 at offset 5)",
      nullptr},
 };
@@ -147,6 +163,24 @@ TEST(ConfigFile, DeepNestingIsRefusedBeforeParsing) {
         FAIL() << "no ConfigError";
     } catch (const ConfigError& error) {
         EXPECT_EQ(std::string(error.what()), path + ": line 3: arrays or tables nested more than 64 levels deep");
+    }
+}
+
+// A link to a huge file (a disk image, a log) is refused from its size,
+// without reading it.
+TEST(ConfigFile, AFileLargerThanASettingsFileIsRefusedUnread) {
+    TempDirectory scratch("app-test");
+    const std::filesystem::path huge = scratch.file("huge.img");
+    write_text_file(huge, "[window]\n");
+    std::filesystem::resize_file(huge, std::uintmax_t{1} << 30);  // sparse: takes no room
+    std::filesystem::create_symlink(huge, scratch.file("config.toml"));
+    const std::string path = scratch.file("config.toml").string();
+    try {
+        read_config(path);
+        FAIL() << "no ConfigError";
+    } catch (const ConfigError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  path + ": the file holds 1073741824 bytes, more than a settings file may (1048576)");
     }
 }
 

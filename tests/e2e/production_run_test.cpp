@@ -125,8 +125,9 @@ INSTANTIATE_TEST_SUITE_P(Endings, ShortRun, testing::ValuesIn(short_run_cases), 
 // Runs that must end before anything plays.
 
 // copy_over puts copiedFile in place of spoiledFile; oversize writes a real
-// PNG wider than any GPU's largest image there.
-enum class Spoil { nothing, remove, truncate, copy_over, oversize };
+// PNG wider than any GPU's largest image there; huge_link makes it a link to
+// a sparse file of a gigabyte.
+enum class Spoil { nothing, remove, truncate, copy_over, oversize, huge_link };
 
 struct RefusedStartCase {
     const char* name;
@@ -137,13 +138,15 @@ struct RefusedStartCase {
     const char* spoiledFile = nullptr;
     const char* copiedFile = nullptr;
     bool refusedByTheGpu = false; // a setting the device cannot meet
+    const char* vulkanDrivers = nullptr; // VK_ICD_FILENAMES for the run, naming no usable driver
 };
 
 // Bad content, and a size the device cannot make, are found while the
 // engine comes up, after its window opened.
 bool opens_window_first(const RefusedStartCase& scenario)
 {
-    return scenario.spoil != Spoil::nothing || scenario.refusedByTheGpu;
+    return (scenario.spoil != Spoil::nothing && scenario.spoil != Spoil::huge_link) || scenario.refusedByTheGpu ||
+           scenario.vulkanDrivers != nullptr;
 }
 
 void spoil_file(const fs::path& folder, const RefusedStartCase& scenario)
@@ -157,6 +160,12 @@ void spoil_file(const fs::path& folder, const RefusedStartCase& scenario)
         fs::copy_file(folder / scenario.copiedFile, path, fs::copy_options::overwrite_existing);
     } else if (scenario.spoil == Spoil::oversize) {
         write_black_png(path, 32769, 1);
+    } else if (scenario.spoil == Spoil::huge_link) {
+        const fs::path huge = folder / "huge.img";
+        write_text_file(huge, "[window]\n");
+        fs::resize_file(huge, std::uintmax_t{1} << 30);
+        fs::remove(path);
+        fs::create_symlink(huge, path);
     }
 }
 
@@ -173,10 +182,6 @@ TEST_P(RefusedStart, EndsBeforePlayingAndSaysWhy)
     const TempDirectory folder("e2e-" + std::string(scenario.name), {.keepAfterFailure = true});
     write_production_files(folder.path(), options);
     ASSERT_FALSE(HasFatalFailure());
-    if (scenario.spoiledFile != nullptr) {
-        spoil_file(folder.path(), scenario);
-        ASSERT_FALSE(HasFatalFailure());
-    }
     if (scenario.config != nullptr) {
         std::string text = scenario.config;
         const std::string portMark = "PORT";
@@ -185,13 +190,24 @@ TEST_P(RefusedStart, EndsBeforePlayingAndSaysWhy)
         }
         write_text_file(folder.path() / "config.toml", text);
     }
+    if (scenario.spoiledFile != nullptr) {
+        spoil_file(folder.path(), scenario);
+        ASSERT_FALSE(HasFatalFailure());
+    }
 
-    ProgramRun run({ZARMUN_PROGRAM, folder.path(), scenario.withoutDisplay});
+    std::vector<std::string> environment;
+    if (scenario.vulkanDrivers != nullptr) {
+        environment.push_back(std::string("VK_ICD_FILENAMES=") + scenario.vulkanDrivers);
+    }
+    ProgramRun run({.program = ZARMUN_PROGRAM,
+                    .workingFolder = folder.path(),
+                    .withoutDisplay = scenario.withoutDisplay,
+                    .environment = environment});
     const std::optional<int> status = run.wait_for_exit(60s);
     const std::string output = pass_output_on(run);
     ASSERT_TRUE(status.has_value()) << "did not end by itself";
-    // Without a display: 2; a bad setting or content file: 1 (README).
-    EXPECT_EQ(*status, scenario.withoutDisplay ? 2 : 1);
+    // Without a display or a usable driver: 2; a bad setting or content file: 1 (README).
+    EXPECT_EQ(*status, scenario.withoutDisplay || scenario.vulkanDrivers != nullptr ? 2 : 1);
     EXPECT_NE(output.find(scenario.expectedText), std::string::npos) << output;
     std::this_thread::sleep_for(200ms);
     watch.pump(100ms);
@@ -217,12 +233,27 @@ const RefusedStartCase refused_start_cases[] = {
      "port"},
     {"ZeroWidth",
      "[window]\nwidth = 0\nheight = 360\nfullscreen = false\n[lights]\nurl = \"127.0.0.1\"\nport = PORT\n", false,
-     "config.toml: window.width must be a positive number of pixels, not 0"},
+     "config.toml: window.width must be a positive number of pixels (at most 2147483647), not 0"},
+    // Its low 32 bits are 1700.
+    {"WidthBeyond32Bits",
+     "[window]\nwidth = 4294968996\nheight = 360\nfullscreen = false\n[lights]\nurl = \"127.0.0.1\"\nport = PORT\n",
+     false, "config.toml: window.width must be a positive number of pixels (at most 2147483647), not 4294968996"},
+    {"PortAbove16Bits",
+     "[window]\nwidth = 640\nheight = 360\nfullscreen = false\n[lights]\nurl = \"127.0.0.1\"\nport = 65536\n",
+     false, "config.toml: lights.port must be a UDP port from 1 to 65535, or 0 or less for no lights, not 65536"},
+    {"ConfigLinkedToAHugeFile", good_config, false,
+     "config.toml: the file holds 1073741824 bytes, more than a settings file may (1048576)", Spoil::huge_link,
+     "config.toml"},
     {"NotUtf8",
      "# Zar M\xfcn\n[window]\nwidth = 640\nheight = 360\nfullscreen = false\n[lights]\nurl = \"127.0.0.1\"\n"
      "port = PORT\n",
      false, "config.toml: not UTF-8 text (invalid byte 0xfc at offset 7)"},
     {"NoDisplay", good_config, true, "Start-up stopped: no Vulkan"},
+    {.name = "NoUsableVulkanDriver",
+     .config = good_config,
+     .withoutDisplay = false,
+     .expectedText = "Could not create the Vulkan instance: the window system offers no Vulkan surface support",
+     .vulkanDrivers = "/nonexistent/vulkan_icd.json"},
     {"MissingShader", good_config, false, "\"shaders/flowmap.frag.spv\" is missing", Spoil::remove,
      "shaders/flowmap.frag.spv"},
     {"TruncatedShader", good_config, false, "\"shaders/textured.vert.spv\" is missing or is not valid SPIR-V",

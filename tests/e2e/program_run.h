@@ -17,6 +17,7 @@ public:
         bool withoutDisplay = false; // start it with DISPLAY unset
         std::string display = {};    // another DISPLAY than the test's own, when set
         std::vector<std::string> arguments = {};
+        std::vector<std::string> environment = {}; // "NAME=value", in place of the test's own
     };
 
     explicit ProgramRun(const Options& options);

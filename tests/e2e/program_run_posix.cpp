@@ -12,8 +12,20 @@
 
 namespace {
 
-// The test's own environment with DISPLAY changed or taken out, made before
-// the fork: between fork and exec only async-signal-safe calls are sound.
+bool sets_variable(const std::vector<std::string>& entries, const std::string& entry)
+{
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    for (const std::string& other : entries) {
+        if (other.starts_with(name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The test's own environment with DISPLAY changed or taken out and the
+// options' variables in place of any of the same name, made before the
+// fork: between fork and exec only async-signal-safe calls are sound.
 std::vector<std::string> child_environment(const ProgramRun::Options& options)
 {
     const bool replaceDisplay = options.withoutDisplay || !options.display.empty();
@@ -21,7 +33,8 @@ std::vector<std::string> child_environment(const ProgramRun::Options& options)
     for (char** variable = environ; *variable != nullptr; ++variable) {
         const std::string entry = *variable;
         const bool dropped = (replaceDisplay && entry.starts_with("DISPLAY=")) ||
-                             (options.withoutDisplay && entry.starts_with("WAYLAND_DISPLAY="));
+                             (options.withoutDisplay && entry.starts_with("WAYLAND_DISPLAY=")) ||
+                             sets_variable(options.environment, entry);
         if (!dropped) {
             variables.push_back(entry);
         }
@@ -29,6 +42,7 @@ std::vector<std::string> child_environment(const ProgramRun::Options& options)
     if (!options.withoutDisplay && !options.display.empty()) {
         variables.push_back("DISPLAY=" + options.display);
     }
+    variables.insert(variables.end(), options.environment.begin(), options.environment.end());
     return variables;
 }
 

@@ -1,4 +1,5 @@
 #include "engine/check_vk.h"
+#include "engine/startup_failure.h"
 #include "engine/vk_bringup.h"
 #include "tests/support/standard_output.h"
 
@@ -41,9 +42,23 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"named_result",
                     [] { require_vk(VK_ERROR_OUT_OF_DEVICE_MEMORY, "Could not create the depth image"); },
                     "^Could not create the depth image: Vulkan error -2\n$"},
-        FailureCase{"no_result", [] { fail_vk("No usable GPU: llvmpipe cannot present to the window"); },
-                    "^No usable GPU: llvmpipe cannot present to the window\n$"}),
+        FailureCase{"no_result",
+                    [] { fail_vk("Could not create the swapchain: the window surface offers no image format"); },
+                    "^Could not create the swapchain: the window surface offers no image format\n$"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// A machine with no device the program can use is not a failed call: the
+// start ends as with no driver at all (README: status 2).
+TEST(NoUsableGpu, EndsStartUpWithOneLineAndStatus2)
+{
+    EXPECT_EXIT(
+        {
+            send_standard_output_to_error();
+            fail_without_gpu("No usable GPU: llvmpipe offers Vulkan 1.0, 1.1 is needed");
+        },
+        testing::ExitedWithCode(status_no_usable_gpu), "^No usable GPU: llvmpipe offers Vulkan 1.0, 1.1 is needed\n$");
+    EXPECT_EQ(status_no_usable_gpu, 2);
+}
 
 TEST(VulkanSuccess, GoesOnSilently)
 {

@@ -41,7 +41,7 @@ TEST(CommandLine, RenderOptionsAreTakenAsGiven)
 TEST(CommandLine, UnsetRenderOptionsStayUnset)
 {
     const CommandLine line = parse({"--render", "out.mp4"});
-    EXPECT_EQ(line.fps, 0);
+    EXPECT_FALSE(line.fps.has_value());
     EXPECT_TRUE(line.size.empty());
     EXPECT_FALSE(line.from.has_value());
     EXPECT_FALSE(line.to.has_value());
@@ -67,6 +67,21 @@ TEST(CommandLine, StillTakesATimeAndAFile)
     EXPECT_EQ(line.stillSeconds, 30.25);
     EXPECT_EQ(line.outputPath, "frame.png");
     EXPECT_EQ(line.size, "425x225");
+}
+
+// Spaces around a number make no difference, on either side.
+TEST(CommandLine, NumbersAreDecimalWithOrWithoutSpaces)
+{
+    for (const char* text : {"5", "  5", "5  ", "\t5 ", "+5", "05"}) {
+        const CommandLine line = parse({"--render", "a.mp4", "--from", text, "--fps", text});
+        ASSERT_EQ(line.mode, RunMode::render_video) << "\"" << text << "\": " << line.text;
+        EXPECT_EQ(*line.from, 5.0) << text;
+        EXPECT_EQ(*line.fps, 5) << text;
+    }
+    for (const char* text : {"5.", "5.0", " 5.00 "}) {
+        EXPECT_EQ(*parse({"--from", text}).from, 5.0) << text;
+    }
+    EXPECT_EQ(*parse({"--from", ".5"}).from, 0.5);
 }
 
 TEST(CommandLine, HelpNamesEveryOptionOnStandardOutput)
@@ -124,6 +139,20 @@ const RefusedCase refused_cases[] = {
     {"SizeWithoutRender", {"--size", "640x360"}, "--size goes with --render or --still"},
     {"StripWithoutRender", {"--lights-strip"}, "--lights-strip goes with --render or --still"},
     {"RenderAndStill", {"--render", "a.mp4", "--still", "3", "a.png"}, "--still"},
+    {"FromWithStill", {"--still", "3", "a.png", "--from", "2"}, "--from"},
+    {"FpsEmpty", {"--render", "a.mp4", "--fps", ""}, "--fps: the value is empty"},
+    {"FpsBlank", {"--render", "a.mp4", "--fps", "  "}, "--fps: the value is empty"},
+    {"FpsHexadecimal", {"--render", "a.mp4", "--fps", "0x10"}, "--fps: \"0x10\" is not a whole decimal number"},
+    {"FpsWithAFraction", {"--render", "a.mp4", "--fps", "29.97"}, "\"29.97\" is not a whole decimal number"},
+    {"FpsBeyondAnInt", {"--render", "a.mp4", "--fps", "99999999999"}, "\"99999999999\" is not"},
+    {"FromEmpty", {"--from", ""}, "--from: the value is empty"},
+    {"FromWithAnExponent", {"--from", "1e1"}, "--from: \"1e1\" is not a decimal number of seconds"},
+    {"FromInfinite", {"--from", "inf"}, "\"inf\" is not a decimal number"},
+    {"FromTwoNumbers", {"--from", "5 5"}, "\"5 5\" is not a decimal number"},
+    {"ToHexadecimal", {"--render", "a.mp4", "--to", "0x10"}, "--to: \"0x10\" is not"},
+    {"StillTimeEmpty", {"--still", "", "a.png"}, "--still: the value is empty"},
+    // Shown as given, never rounded into a time that would be taken.
+    {"ShowFromJustPastTheEnd", {"--from", "122.0000001"}, "--from 122.0000001 is outside the production"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedCommandLine, testing::ValuesIn(refused_cases),
