@@ -1,7 +1,8 @@
 // The real program's lights in a network namespace of the test's own
-// (tests/support/in_own_network.sh starts it there, with only a loopback
-// interface, down): the network taken away at the start of a show and given
-// back, and the lights sent to a broadcast address. Nothing leaves the
+// (tests/support/in_own_network.sh starts the test there, with only a
+// loopback interface, down; the display, outside, is reached through its
+// socket file): the network taken away at the start of a show and given
+// back, and the lights sent to broadcast addresses. Nothing leaves the
 // namespace.
 #include "tests/e2e/lights_receiver.h"
 #include "tests/e2e/production_checks.h"

@@ -129,9 +129,8 @@ size_t lines_starting(const std::string& text, const std::string& start) {
 
 const std::string failure_line = "sendto failed with error: ";
 const std::string trying_on = "; the lights keep trying\n";
-const std::string sending_again = "lights: sending again after ";
 
-TEST_F(LightsSender, AFailedSendIsSaidOnceAndEveryFrameKeepsTrying) {
+TEST_F(LightsSender, AFailedSendIsSaidOnceNotEveryFrame) {
     // Port 65536 keeps 0 as its low 16 bits, and the kernel refuses to send
     // to port 0, every time.
     open_lights("127.0.0.1", 65536);
@@ -171,9 +170,8 @@ TEST_F(LightsOutputAimed, SendingAgainIsSaidOnceAndTheDatagramsArrive) {
     EXPECT_EQ(receiver.receive(wait_ms), std::nullopt);
 
     const std::string said = printed();
-    const size_t failure = said.find(failure_line);
-    EXPECT_EQ(failure, 0u) << said;
-    EXPECT_NE(said.find(trying_on), std::string::npos) << said;
+    EXPECT_EQ(said.find(failure_line), 0u) << said;
+    EXPECT_EQ(said.find(trying_on) + trying_on.size(), said.find('\n') + 1) << said;
     EXPECT_EQ(said.find("lights: sending again after 4 failed datagrams\n"), said.find('\n') + 1) << said;
     EXPECT_EQ(lines_starting(said, ""), 2u) << said;
 }
