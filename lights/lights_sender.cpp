@@ -3,16 +3,21 @@
 #include <cstdio>
 
 #include "lights/lights_packet.h"
-#include "lights/udp_socket.h"
 
 namespace {
 
-struct LightsSender {
-    UdpHandle socket_handle = no_udp_socket;
-    Ipv4Endpoint destination;
-};
+LightsOutput sender;
 
-LightsSender sender;
+void say_failure(int error) {
+    std::printf("sendto failed with error: %d (%s); the lights keep trying\n", error,
+                udp_error_text(error).c_str());
+    std::fflush(stdout);
+}
+
+void say_sending_again(long failed) {
+    std::printf("lights: sending again after %ld failed datagram%s\n", failed, failed == 1 ? "" : "s");
+    std::fflush(stdout);
+}
 
 }  // namespace
 
@@ -34,7 +39,7 @@ void open_lights(const std::string& url, int32_t port) {
         return;
     }
     long socket_error = 0;
-    sender.socket_handle = udp_open(&socket_error);
+    sender.socket_handle = udp_open_sender(&socket_error);
     if (sender.socket_handle == no_udp_socket) {
         std::printf("socket failed with error: %ld\n", socket_error);
         std::fflush(stdout);
@@ -48,17 +53,21 @@ void send_lights(float front, float back, float left, float right) {
     if (sender.socket_handle == no_udp_socket) return;
     uint8_t datagram[lights_layout::datagram_size];
     build_lights_datagram(front, back, left, right, datagram);
-    int error = 0;
-    if (udp_send(sender.socket_handle, sender.destination, datagram, sizeof datagram, &error))
-        return;
-    std::printf("sendto failed with error: %d\n", error);
-    std::fflush(stdout);
-    close_lights();
+    send_datagram(sender, datagram);
 }
 
 void close_lights() {
     if (sender.socket_handle == no_udp_socket) return;
     udp_close(sender.socket_handle);
     udp_library_stop();
-    sender.socket_handle = no_udp_socket;
+    sender = {};
+}
+
+void send_datagram(LightsOutput& output, const uint8_t (&datagram)[lights_layout::datagram_size]) {
+    int error = 0;
+    if (udp_send(output.socket_handle, output.destination, datagram, sizeof datagram, &error)) {
+        if (const long failed = note_sent(output.failures); failed > 0) say_sending_again(failed);
+        return;
+    }
+    if (note_failed_send(output.failures, error)) say_failure(error);
 }

@@ -32,6 +32,13 @@ bool parse_ipv4(const std::string& text, uint32_t* address);
 // A fresh unbound socket, or no_udp_socket with *error set.
 UdpHandle udp_open(long* error);
 
+// A fresh unbound socket for a sender that must never wait: a datagram the
+// system cannot take at once fails (would-block) instead of stalling the
+// caller. It may send to broadcast addresses (255.255.255.255 or a subnet's),
+// which some receivers on a venue's network listen to. No_udp_socket with
+// *error set when it cannot be made so.
+UdpHandle udp_open_sender(long* error);
+
 // A socket bound to `local` (port 0 picks a free port), or no_udp_socket.
 UdpHandle udp_open_bound(const Ipv4Endpoint& local, long* error);
 
@@ -42,9 +49,17 @@ uint16_t udp_local_port(UdpHandle socket);
 bool udp_send(UdpHandle socket, const Ipv4Endpoint& to, const uint8_t* data, size_t size,
               int* error);
 
-// Waits up to timeout_ms for one datagram. Returns its full length (which
-// may exceed `capacity`: the rest is cut off), 0 when nothing arrived in
-// time, or -1 with *error set.
-long udp_receive(UdpHandle socket, uint8_t* buffer, size_t capacity, int timeout_ms, int* error);
+enum class UdpReceived { datagram, nothing, failed };
+
+// Waits up to timeout_ms for one datagram. On `datagram`, *length is its
+// full length: 0 for an empty one, and possibly more than `capacity` (the
+// rest is cut off). `nothing` when none arrived in time; `failed` with
+// *error set.
+UdpReceived udp_receive(UdpHandle socket, uint8_t* buffer, size_t capacity, int timeout_ms,
+                        size_t* length, int* error);
 
 void udp_close(UdpHandle socket);
+
+// The library's own words for one of its error codes ("Address already in
+// use"), for lines people read.
+std::string udp_error_text(long error);

@@ -1,12 +1,14 @@
 #include "lights/udp_socket.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -42,6 +44,21 @@ UdpHandle udp_open(long* error) {
     return static_cast<UdpHandle>(fd);
 }
 
+UdpHandle udp_open_sender(long* error) {
+    const UdpHandle socket = udp_open(error);
+    if (socket == no_udp_socket) return socket;
+    const int fd = as_fd(socket);
+    const int flags = ::fcntl(fd, F_GETFL);
+    const int broadcast = 1;
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0 ||
+        ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &broadcast, sizeof broadcast) != 0) {
+        *error = errno;
+        udp_close(socket);
+        return no_udp_socket;
+    }
+    return socket;
+}
+
 UdpHandle udp_open_bound(const Ipv4Endpoint& local, long* error) {
     const UdpHandle socket = udp_open(error);
     if (socket == no_udp_socket) return socket;
@@ -73,21 +90,25 @@ bool udp_send(UdpHandle socket, const Ipv4Endpoint& to, const uint8_t* data, siz
     return true;
 }
 
-long udp_receive(UdpHandle socket, uint8_t* buffer, size_t capacity, int timeout_ms, int* error) {
+UdpReceived udp_receive(UdpHandle socket, uint8_t* buffer, size_t capacity, int timeout_ms,
+                        size_t* length, int* error) {
     pollfd waiting{as_fd(socket), POLLIN, 0};
     const int ready = ::poll(&waiting, 1, timeout_ms);
-    if (ready == 0) return 0;
+    if (ready == 0) return UdpReceived::nothing;
     if (ready < 0) {
         *error = errno;
-        return -1;
+        return UdpReceived::failed;
     }
     // MSG_TRUNC makes recv report the datagram's real length.
     const ssize_t received = ::recv(as_fd(socket), buffer, capacity, MSG_TRUNC);
     if (received < 0) {
         *error = errno;
-        return -1;
+        return UdpReceived::failed;
     }
-    return static_cast<long>(received);
+    *length = static_cast<size_t>(received);
+    return UdpReceived::datagram;
 }
 
 void udp_close(UdpHandle socket) { ::close(as_fd(socket)); }
+
+std::string udp_error_text(long error) { return std::strerror(static_cast<int>(error)); }

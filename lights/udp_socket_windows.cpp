@@ -2,6 +2,7 @@
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <windows.h>
 
 namespace {
 
@@ -40,6 +41,21 @@ UdpHandle udp_open(long* error) {
     return static_cast<UdpHandle>(socket);
 }
 
+UdpHandle udp_open_sender(long* error) {
+    const UdpHandle socket = udp_open(error);
+    if (socket == no_udp_socket) return socket;
+    u_long non_blocking = 1;
+    const BOOL broadcast = TRUE;
+    if (::ioctlsocket(as_socket(socket), FIONBIO, &non_blocking) == SOCKET_ERROR ||
+        ::setsockopt(as_socket(socket), SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&broadcast),
+                     sizeof broadcast) == SOCKET_ERROR) {
+        *error = WSAGetLastError();
+        udp_close(socket);
+        return no_udp_socket;
+    }
+    return socket;
+}
+
 UdpHandle udp_open_bound(const Ipv4Endpoint& local, long* error) {
     const UdpHandle socket = udp_open(error);
     if (socket == no_udp_socket) return socket;
@@ -74,23 +90,41 @@ bool udp_send(UdpHandle socket, const Ipv4Endpoint& to, const uint8_t* data, siz
     return true;
 }
 
-long udp_receive(UdpHandle socket, uint8_t* buffer, size_t capacity, int timeout_ms, int* error) {
+UdpReceived udp_receive(UdpHandle socket, uint8_t* buffer, size_t capacity, int timeout_ms,
+                        size_t* length, int* error) {
     WSAPOLLFD waiting{as_socket(socket), POLLRDNORM, 0};
     const int ready = WSAPoll(&waiting, 1, timeout_ms);
-    if (ready == 0) return 0;
+    if (ready == 0) return UdpReceived::nothing;
     if (ready == SOCKET_ERROR) {
         *error = WSAGetLastError();
-        return -1;
+        return UdpReceived::failed;
     }
     const int received = ::recv(as_socket(socket), reinterpret_cast<char*>(buffer),
                                 static_cast<int>(capacity), 0);
     if (received == SOCKET_ERROR) {
         // Winsock reports a datagram longer than the buffer as WSAEMSGSIZE.
-        if (WSAGetLastError() == WSAEMSGSIZE) return static_cast<long>(capacity) + 1;
-        *error = WSAGetLastError();
-        return -1;
+        if (WSAGetLastError() != WSAEMSGSIZE) {
+            *error = WSAGetLastError();
+            return UdpReceived::failed;
+        }
+        *length = capacity + 1;
+        return UdpReceived::datagram;
     }
-    return received;
+    *length = static_cast<size_t>(received);
+    return UdpReceived::datagram;
 }
 
 void udp_close(UdpHandle socket) { ::closesocket(as_socket(socket)); }
+
+std::string udp_error_text(long error) {
+    char text[256] = {};
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
+    if (length == 0) return "error " + std::to_string(error);
+    std::string words(text, length);
+    // The system's messages end with a full stop and a line break.
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.'))
+        words.pop_back();
+    return words;
+}

@@ -14,6 +14,7 @@ packages=(
   clang libclang-rt-14-dev
   libcli11-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   pulseaudio pulseaudio-utils
+  iproute2
 )
 
 missing=()

@@ -80,7 +80,10 @@ TEST(PerFramePath, AllocatesNothing) {
     int received = 0;
     uint8_t buffer[256];
     int receive_error = 0;
-    while (udp_receive(receiver, buffer, sizeof buffer, 100, &receive_error) == 152) ++received;
+    size_t length = 0;
+    while (udp_receive(receiver, buffer, sizeof buffer, 100, &length, &receive_error) == UdpReceived::datagram &&
+           length == 152)
+        ++received;
     EXPECT_EQ(received, frames);
     close_lights();
     udp_close(receiver);

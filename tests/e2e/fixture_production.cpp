@@ -112,8 +112,8 @@ void copy_shaders(const fs::path& folder)
 std::string config_text(const FixtureOptions& options)
 {
     return "[window]\nwidth = " + std::to_string(options.width) + "\nheight = " + std::to_string(options.height) +
-           "\nfullscreen = false\n\n[lights]\nurl = \"127.0.0.1\"\nport = " + std::to_string(options.lightsPort) +
-           "\n";
+           "\nfullscreen = false\n\n[lights]\nurl = \"" + options.lightsUrl +
+           "\"\nport = " + std::to_string(options.lightsPort) + "\n";
 }
 
 void write_black_png(const fs::path& path, int width, int height)

@@ -20,6 +20,7 @@ struct FixtureOptions {
     int width = 640;
     int height = 360;
     int lightsPort = 0;
+    std::string lightsUrl = "127.0.0.1";
     double musicSeconds = 20.0;
     bool musicTone = false; // a steady tone on both channels instead of silence
     std::vector<FixtureTrack> tracks;

@@ -15,7 +15,12 @@ public:
         std::vector<uint8_t> bytes;
     };
 
-    LightsReceiver();
+    // Every address of the machine hears broadcasts too, and can listen
+    // while the loopback interface is down (and 127.0.0.1 not there): only
+    // inside a network namespace of the test's own.
+    enum class Address { loopback, every };
+
+    explicit LightsReceiver(Address address = Address::loopback);
     ~LightsReceiver();
     LightsReceiver(const LightsReceiver&) = delete;
     LightsReceiver& operator=(const LightsReceiver&) = delete;

@@ -6,7 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-LightsReceiver::LightsReceiver()
+LightsReceiver::LightsReceiver(Address listening)
 {
     socket_ = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     // Room for a few seconds of datagrams should the test thread lag.
@@ -14,7 +14,7 @@ LightsReceiver::LightsReceiver()
     setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr.s_addr = htonl(listening == Address::every ? INADDR_ANY : INADDR_LOOPBACK);
     address.sin_port = 0;
     socklen_t length = sizeof address;
     if (socket_ >= 0 && bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&

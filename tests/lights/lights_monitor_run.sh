@@ -2,6 +2,8 @@
 # Runs the real lights-monitor on a free port and sends it datagrams made
 # here byte by byte (independently of our datagram builder): one sound, one
 # with its ids out of order. Checks the lines it prints and its exit status.
+# Also: a port that is not a decimal number from 0 to 65535 is refused in
+# one line, and a port in use is named with the reason.
 #   lights_monitor_run.sh PATH/TO/lights-monitor
 set -uo pipefail
 monitor=$1
@@ -22,6 +24,27 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 [ -n "$port" ] || { echo "lights-monitor did not say its port"; exit 1; }
+
+# refused PORT LINE...: the monitor ends at once with status 2 and exactly
+# these lines on standard error, nothing on standard output.
+refused() {
+  local argument=$1; shift
+  local expected status
+  expected=$(printf '%s\n' "$@")
+  "$monitor" "$argument" --timeout 5 > "$work/refused.out" 2> "$work/refused.err"
+  status=$?
+  if [ "$status" != 2 ] || [ "$(cat "$work/refused.err")" != "$expected" ] || [ -s "$work/refused.out" ]; then
+    echo "lights-monitor \"$argument\": status $status, expected 2, and:"
+    cat "$work/refused.out" "$work/refused.err"
+    exit 1
+  fi
+}
+usage="usage: lights-monitor <port> [--count N] [--summary] [--timeout SECONDS]
+  <port>  the UDP port to listen on, 1 to 65535, or 0 for any free port (printed)"
+for bad in -1 65536 70000 "" 0x10 abc " 5" +5; do
+  refused "$bad" "lights-monitor: the port must be a decimal number from 1 to 65535, or 0 for any free port, not \"$bad\"" "$usage"
+done
+refused "$port" "lights-monitor: cannot listen on UDP port $port: Address already in use"
 
 # datagram FILE WORD...: the header, then one entry per id among the words;
 # "colour R G B" sets the colour of the ids that follow it.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include "lights/lights_datagram_check.h"
 #include "lights/lights_packet.h"
@@ -21,10 +22,14 @@ public:
     }
     ~LocalReceiver() { udp_close(socket); }
 
-    // The length of the next datagram within `timeout_ms`, 0 if none came.
-    long receive(int timeout_ms) {
+    // The length of the next datagram within `timeout_ms`, nothing if none
+    // came.
+    std::optional<size_t> receive(int timeout_ms) {
         int error = 0;
-        return udp_receive(socket, buffer, sizeof buffer, timeout_ms, &error);
+        size_t length = 0;
+        if (udp_receive(socket, buffer, sizeof buffer, timeout_ms, &length, &error) != UdpReceived::datagram)
+            return std::nullopt;
+        return length;
     }
 
     UdpHandle socket = no_udp_socket;
@@ -54,7 +59,7 @@ constexpr int wait_ms = 200;
 TEST_F(LightsSender, SendsTheWholeDatagramToTheConfiguredAddress) {
     open_lights("127.0.0.1", receiver.port);
     send_lights(1.0f, 3.0f, 0.5f, 2.5f);
-    ASSERT_EQ(receiver.receive(wait_ms), 152);
+    ASSERT_EQ(receiver.receive(wait_ms), 152u);
 
     uint8_t expected[152];
     build_lights_datagram(1.0f, 3.0f, 0.5f, 2.5f, expected);
@@ -68,7 +73,7 @@ TEST_F(LightsSender, SendsTheWholeDatagramToTheConfiguredAddress) {
 TEST_F(LightsSender, UsesTheLow16BitsOfThePort) {
     open_lights("127.0.0.1", 3 * 65536 + receiver.port);
     send_lights(0.0f, 0.0f, 0.0f, 0.0f);
-    EXPECT_EQ(receiver.receive(wait_ms), 152);
+    EXPECT_EQ(receiver.receive(wait_ms), 152u);
 }
 
 struct LightsOffCase {
@@ -90,7 +95,7 @@ TEST_P(LightsStayOff, NothingIsSentAndAtMostOneLineIsPrinted) {
     const LightsOffCase& setting = GetParam();
     open_lights(setting.url, setting.port(receiver.port));
     for (int frame = 0; frame < 3; ++frame) send_lights(1.0f, 1.0f, 1.0f, 1.0f);
-    EXPECT_EQ(receiver.receive(wait_ms), 0);
+    EXPECT_EQ(receiver.receive(wait_ms), std::nullopt);
     EXPECT_EQ(printed(), setting.line);
 }
 
@@ -109,20 +114,80 @@ INSTANTIATE_TEST_SUITE_P(
                       "lights: \"\" is not a dotted-decimal IPv4 address; the lights stay off\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(LightsSender, AFailedSendSwitchesTheLightsOffForGood) {
-    // Port 65536 keeps 0 as its low 16 bits, and the kernel refuses to send
-    // to port 0.
-    open_lights("127.0.0.1", 65536);
-    send_lights(1.0f, 1.0f, 1.0f, 1.0f);
-    const std::string first = printed();
-    EXPECT_EQ(first.rfind("sendto failed with error: ", 0), 0u) << first;
-    EXPECT_EQ(first.find('\n'), first.size() - 1) << first;
+// The number of lines in `text` that start with `start`, and of all lines.
+size_t lines_starting(const std::string& text, const std::string& start) {
+    size_t count = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        if (text.compare(at, start.size(), start) == 0) ++count;
+        const size_t end = text.find('\n', at);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return count;
+}
 
-    // A sender that kept its socket would fail, and say so, every frame.
+const std::string failure_line = "sendto failed with error: ";
+const std::string trying_on = "; the lights keep trying\n";
+
+TEST_F(LightsSender, AFailedSendIsSaidOnceNotEveryFrame) {
+    // Port 65536 keeps 0 as its low 16 bits, and the kernel refuses to send
+    // to port 0, every time.
+    open_lights("127.0.0.1", 65536);
+    for (int frame = 0; frame < 5; ++frame) send_lights(1.0f, 1.0f, 1.0f, 1.0f);
+    const std::string said = printed();
+    EXPECT_EQ(lines_starting(said, ""), 1u) << said;
+    EXPECT_EQ(lines_starting(said, failure_line), 1u) << said;
+    EXPECT_TRUE(said.ends_with(trying_on)) << said;
+}
+
+// An output of the test's own, aimed first where sends fail and then at the
+// receiver, stands in for a network that goes away and comes back.
+class LightsOutputAimed : public LightsSender {
+protected:
+    LightsOutputAimed() {
+        long error = 0;
+        output.socket_handle = udp_open_sender(&error);
+        if (output.socket_handle == no_udp_socket) throw std::runtime_error("no sender socket");
+    }
+    ~LightsOutputAimed() override { udp_close(output.socket_handle); }
+
+    void send_frames(int frames, uint16_t port) {
+        output.destination = {ipv4_loopback, port};
+        uint8_t datagram[152];
+        build_lights_datagram(1.0f, 3.0f, 0.5f, 2.5f, datagram);
+        for (int frame = 0; frame < frames; ++frame) send_datagram(output, datagram);
+    }
+
+    LightsOutput output;
+};
+
+TEST_F(LightsOutputAimed, SendingAgainIsSaidOnceAndTheDatagramsArrive) {
+    constexpr uint16_t refused_port = 0;
+    send_frames(4, refused_port);
+    send_frames(3, receiver.port);
+    for (int datagram = 0; datagram < 3; ++datagram) EXPECT_EQ(receiver.receive(wait_ms), 152u);
+    EXPECT_EQ(receiver.receive(wait_ms), std::nullopt);
+
+    const std::string said = printed();
+    EXPECT_EQ(said.find(failure_line), 0u) << said;
+    EXPECT_EQ(said.find(trying_on) + trying_on.size(), said.find('\n') + 1) << said;
+    EXPECT_EQ(said.find("lights: sending again after 4 failed datagrams\n"), said.find('\n') + 1) << said;
+    EXPECT_EQ(lines_starting(said, ""), 2u) << said;
+}
+
+TEST_F(LightsOutputAimed, ALaterFailureOfAKindAlreadySaidPassesSilently) {
+    constexpr uint16_t refused_port = 0;
+    send_frames(2, refused_port);
+    send_frames(1, receiver.port);
+    EXPECT_EQ(lines_starting(printed(), ""), 2u);
+
     testing::internal::CaptureStdout();
     printed_taken = false;
-    for (int frame = 0; frame < 3; ++frame) send_lights(1.0f, 1.0f, 1.0f, 1.0f);
+    send_frames(2, refused_port);
+    send_frames(2, receiver.port);
     EXPECT_EQ(printed(), "");
+    for (int datagram = 0; datagram < 3; ++datagram) EXPECT_EQ(receiver.receive(wait_ms), 152u);
 }
 
 }  // namespace

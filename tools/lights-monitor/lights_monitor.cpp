@@ -13,12 +13,22 @@ using Clock = std::chrono::steady_clock;
 // Large enough for any UDP payload, so an oversized datagram is measured.
 constexpr size_t receive_capacity = 65536;
 constexpr int poll_interval_ms = 100;
+constexpr unsigned long max_port = 65535;
 
 template <typename Number>
 bool parse_number(const std::string& text, Number* value) {
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, *value);
     return error == std::errc() && stop == end;
+}
+
+// Decimal digits only: no sign, no blanks, no base prefix.
+bool parse_port(const std::string& text, int* port) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    unsigned long value = 0;
+    if (!parse_number(text, &value) || value > max_port) return false;
+    *port = static_cast<int>(value);
+    return true;
 }
 
 struct Tally {
@@ -36,9 +46,9 @@ void print_summary(std::ostream& out, const Tally& tally) {
 }
 
 void report_datagram(std::ostream& out, const MonitorOptions& options, Tally& tally,
-                     const uint8_t* data, long size) {
+                     const uint8_t* data, size_t size) {
     LightsReading reading;
-    const std::string problem = check_lights_datagram(data, static_cast<size_t>(size), &reading);
+    const std::string problem = check_lights_datagram(data, size, &reading);
     ++tally.received;
     ++tally.received_this_second;
     if (problem.empty()) {
@@ -72,8 +82,9 @@ std::string parse_monitor_arguments(const std::vector<std::string>& arguments,
                 !(parsed.timeout_seconds > 0.0))
                 return "--timeout needs a number of seconds greater than 0";
         } else if (parsed.port < 0 && argument.rfind("--", 0) != 0) {
-            if (!parse_number(argument, &parsed.port) || parsed.port > 65535)
-                return "the port must be a whole number from 0 to 65535, not \"" + argument + "\"";
+            if (!parse_port(argument, &parsed.port))
+                return "the port must be a decimal number from 1 to 65535, or 0 for any free port, not \"" +
+                       argument + "\"";
         } else {
             return "unexpected argument \"" + argument + "\"";
         }
@@ -102,12 +113,15 @@ int run_monitor(UdpHandle socket, const MonitorOptions& options, std::ostream& o
             next_summary += std::chrono::seconds(1);
         }
         int error = 0;
-        const long size = udp_receive(socket, buffer.data(), buffer.size(), poll_interval_ms, &error);
-        if (size < 0) {
-            out << "lights-monitor: receiving failed with error " << error << std::endl;
+        size_t size = 0;
+        const UdpReceived received =
+            udp_receive(socket, buffer.data(), buffer.size(), poll_interval_ms, &size, &error);
+        if (received == UdpReceived::failed) {
+            out << "lights-monitor: receiving failed: " << udp_error_text(error) << std::endl;
             return 1;
         }
-        if (size > 0) report_datagram(out, options, tally, buffer.data(), size);
+        // An empty datagram counts as one too, and a bad one.
+        if (received == UdpReceived::datagram) report_datagram(out, options, tally, buffer.data(), size);
     }
     if (options.summary && tally.received_this_second > 0) print_summary(out, tally);
     if (timed_out)

@@ -17,16 +17,16 @@ int run(int argc, char** argv) {
     }
     const int start_error = udp_library_start();
     if (start_error != 0) {
-        std::cerr << "lights-monitor: the socket library failed to start (error " << start_error
-                  << ")" << std::endl;
+        std::cerr << "lights-monitor: the socket library failed to start: " << udp_error_text(start_error)
+                  << std::endl;
         return 2;
     }
     long error = 0;
     const UdpHandle socket =
         udp_open_bound({ipv4_any, static_cast<uint16_t>(options.port)}, &error);
     if (socket == no_udp_socket) {
-        std::cerr << "lights-monitor: cannot listen on UDP port " << options.port << " (error "
-                  << error << ")" << std::endl;
+        std::cerr << "lights-monitor: cannot listen on UDP port " << options.port << ": "
+                  << udp_error_text(error) << std::endl;
         return 2;
     }
     std::cout << "listening on UDP port " << udp_local_port(socket) << std::endl;
