@@ -23,8 +23,10 @@ struct MemoryFile {
 
 MemoryFile input;
 
-void* open_input(const char*, const char*)
+// A regular file of the input's size.
+void* open_input(const char*, TrackFileFacts& facts)
 {
+    facts = {TrackFileKind::regular, input.size, 0};
     input.at = 0;
     return &input;
 }
