@@ -47,6 +47,7 @@ TEST(PerFramePath, AllocatesNothing) {
     for (TrackFileStamp& stamp : watch.stamps) stamp.path = (scratch.path() / stamp.path).string();
     TrackReloader reloader(std::move(watch), current_track_device()->io, std::chrono::milliseconds(1));
     std::vector<std::string> notices;
+    wait_for_looks(reloader, 1); // a thread's start allocates: the helper is under way before counting
     std::filesystem::current_path(previous);
     set_music_clock(fake_music_clock);
 
