@@ -142,6 +142,9 @@ int play_show(const CommandLine& line)
     while (!glfwWindowShouldClose(engine.window) && !window_lost(engine)) {
         play_one_frame(engine, line.loop, rehearsal ? &*rehearsal : nullptr);
     }
+    if (rehearsal) {
+        stop_live_tracks(rehearsal->tracks); // its helper reads no more, before the tracks go with the engine
+    }
 
     // The lights keep their last colours either way, as a rig holds its last look.
     const bool lost = window_lost(engine);

@@ -1,5 +1,6 @@
 #include "app/rehearsal_tracks.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -12,22 +13,28 @@ LiveTracks watch_live_tracks()
 {
     LiveTracks live;
     if (const TrackDevice* device = current_track_device()) {
-        live.watch = watch_track_files(*device);
+        live.reloader = std::make_unique<TrackReloader>(watch_track_files(*device), device->io, look_interval);
     }
-    live.lastLook = std::chrono::steady_clock::now();
     return live;
 }
 
 void reload_live_tracks(LiveTracks& live)
 {
-    const auto now = std::chrono::steady_clock::now();
-    const TrackDevice* device = current_track_device();
-    if (device == nullptr || now - live.lastLook < look_interval) {
+    if (!live.reloader) {
         return;
     }
-    live.lastLook = now;
-    if (const int reloaded = reload_changed_tracks(*device, live.watch); reloaded > 0) {
+    const int reloaded = live.reloader->take_fresh_tracks(live.notices);
+    // A line of its own, after the status line a terminal rewrites in place.
+    for (const std::string& notice : live.notices) {
+        std::printf("\n%s\n", notice.c_str());
+    }
+    if (reloaded > 0) {
         std::printf("\nTracks read again: %d changed file%s\n", reloaded, reloaded == 1 ? "" : "s");
+    }
+    if (reloaded > 0 || !live.notices.empty()) {
+        live.notices.clear();
         std::fflush(stdout);
     }
 }
+
+void stop_live_tracks(LiveTracks& live) { live.reloader.reset(); }

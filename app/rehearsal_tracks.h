@@ -1,19 +1,26 @@
 #pragma once
 
-#include "sync/track_file_watch.h"
+#include "sync/track_reloader.h"
 
-#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
 
 // Track files rewritten during a rehearsal (the choreographer ran the
 // compiler again) are read again within a second, and the next frame plays
-// them. Looks at the files a few times a second, not every frame.
+// them. A helper thread looks at the files a few times a second and reads
+// the changed ones; a frame only puts in place what it has read.
 struct LiveTracks {
-    TrackFileWatch watch;
-    std::chrono::steady_clock::time_point lastLook{};
+    std::unique_ptr<TrackReloader> reloader; // none without a track device
+    std::vector<std::string> notices;        // taken in a frame, said at once
 };
 
-// Stamps the files of the tracks loaded so far.
+// Stamps the files of the tracks loaded so far and starts looking at them.
 LiveTracks watch_live_tracks();
 
-// Reads changed files again, saying so in a line.
+// Puts the tracks read again in place, saying so in a line, and says which
+// files were left as they were, and why.
 void reload_live_tracks(LiveTracks& live);
+
+// Stops looking (before the tracks go, at the end of the run).
+void stop_live_tracks(LiveTracks& live);

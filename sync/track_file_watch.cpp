@@ -1,50 +1,43 @@
 #include "sync/track_file_watch.h"
 
-namespace {
+#include <utility>
 
-TrackFileStamp stamp_of(Track* track, const std::string& path)
-{
-    TrackFileStamp stamp;
-    stamp.track = track;
-    stamp.path = path;
-    std::error_code error;
-    stamp.written = std::filesystem::last_write_time(path, error);
-    stamp.present = !error;
-    if (stamp.present) {
-        stamp.size = std::filesystem::file_size(path, error);
-    }
-    return stamp;
-}
-
-bool differs(const TrackFileStamp& seen, const TrackFileStamp& now)
-{
-    return seen.present != now.present || seen.written != now.written || seen.size != now.size;
-}
-
-} // namespace
+#include "sync/track_file_reader.h"
 
 TrackFileWatch watch_track_files(const TrackDevice& device)
 {
     TrackFileWatch watch;
     for (uint64_t index = 0; index < device.track_count; ++index) {
         Track* track = device.tracks[index];
-        watch.stamps.push_back(stamp_of(track, track_file_path(device.base_name, track->name)));
+        TrackFileStamp stamp;
+        stamp.track = track;
+        stamp.path = track_file_path(device.base_name, track->name);
+        stamp.seen = look_at_track_file(stamp.path.c_str());
+        watch.stamps.push_back(std::move(stamp));
     }
     return watch;
 }
 
-int reload_changed_tracks(const TrackDevice& device, TrackFileWatch& watch)
+void look_at_track_file_again(TrackFileStamp& stamp, const TrackFileIo& io, TrackFileNews& news)
 {
-    int reloaded = 0;
-    for (TrackFileStamp& seen : watch.stamps) {
-        const TrackFileStamp now = stamp_of(seen.track, seen.path);
-        if (!differs(seen, now) || !now.present) {
-            continue; // a file removed for a moment keeps the track's keys
-        }
-        if (reload_track(device, *seen.track)) {
-            seen = now;
-            ++reloaded;
-        }
+    const TrackFileFacts now = look_at_track_file(stamp.path.c_str());
+    if (now == stamp.seen)
+        return;
+    TrackFileRead read = read_track_file(io, stamp.path.c_str());
+    // Stamped as it was read, so a change made during the read is seen next time.
+    stamp.seen = read.facts;
+    if (read.verdict == TrackFileVerdict::whole) {
+        news.fresh.push_back({stamp.track, std::move(read.keys), read.key_count});
+        stamp.said.clear();
+        return;
     }
-    return reloaded;
+    if (read.verdict == TrackFileVerdict::missing) {
+        stamp.said.clear();
+        return;
+    }
+    std::string problem = track_file_problem(read);
+    if (problem != stamp.said) {
+        news.notices.push_back(track_file_notice(stamp.path, "left as it was", read));
+        stamp.said = std::move(problem);
+    }
 }

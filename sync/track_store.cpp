@@ -1,12 +1,12 @@
 #include "sync/track_store.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
-#include "sync/track_file_format.h"
+#include "sync/track_file_reader.h"
 
 namespace {
 
@@ -42,8 +42,6 @@ char* copy_text(const char* text)
     return copy;
 }
 
-void* open_with_stdio(const char* path, const char* mode) { return std::fopen(path, mode); }
-
 size_t read_with_stdio(void* destination, size_t element_size, size_t element_count, void* handle)
 {
     return std::fread(destination, element_size, element_count, static_cast<std::FILE*>(handle));
@@ -51,47 +49,17 @@ size_t read_with_stdio(void* destination, size_t element_size, size_t element_co
 
 void close_with_stdio(void* handle) { std::fclose(static_cast<std::FILE*>(handle)); }
 
-bool read_key(const TrackFileIo& io, void* file, TrackKey& key)
+// What start-up makes of a file not taken as it is: the whole keys it holds,
+// if any were read, said in one line.
+void say_what_was_read(const char* path, const TrackFileRead& read)
 {
-    unsigned char bytes[track_key_size];
-    const bool whole = io.read(bytes, 4, 1, file) == 1 && io.read(bytes + 4, 4, 1, file) == 1 &&
-                       io.read(bytes + 8, 1, 1, file) == 1;
-    if (whole)
-        key = decode_track_key(bytes);
-    return whole;
-}
-
-// Keeps only the keys the file holds whole: a file shorter than its count
-// gives fewer keys, never keys of undefined content. The array grows as keys
-// arrive, so a count far beyond the file's length reserves no memory for it.
-// True when the file held every key its count promised.
-bool load_keys(const TrackFileIo& io, void* file, Track& track)
-{
-    unsigned char count_bytes[track_count_size];
-    if (io.read(count_bytes, track_count_size, 1, file) != 1)
-        return false;
-    const int32_t declared_count = decode_le_i32(count_bytes);
-
-    int64_t capacity = 0;
-    for (int32_t index = 0; index < declared_count; ++index) {
-        TrackKey key;
-        if (!read_key(io, file, key))
-            return false;
-        if (index == capacity) {
-            capacity = std::min<int64_t>(declared_count, std::max<int64_t>(16, capacity * 2));
-            auto* grown = static_cast<TrackKey*>(std::realloc(track.keys, size_t(capacity) * sizeof(TrackKey)));
-            if (!grown) {
-                std::free(track.keys);
-                track.keys = nullptr;
-                track.key_count = 0;
-                return false;
-            }
-            track.keys = grown;
-        }
-        track.keys[index] = key;
-        track.key_count = index + 1;
-    }
-    return true;
+    if (read.verdict == TrackFileVerdict::whole || read.verdict == TrackFileVerdict::missing)
+        return;
+    const std::string outcome = read.key_count == 0   ? "not read"
+                                : read.key_count == 1 ? "read for its one whole key"
+                                                      : "read for its " + std::to_string(read.key_count) + " whole keys";
+    std::printf("%s\n", track_file_notice(path, outcome, read).c_str());
+    std::fflush(stdout);
 }
 
 Track* create_track(const char* name)
@@ -131,7 +99,7 @@ bool append_track(TrackDevice& device, Track* track)
 TrackFileIo default_track_file_io()
 {
     TrackFileIo io;
-    io.open = open_with_stdio;
+    io.open = open_regular_track_file;
     io.read = read_with_stdio;
     io.close = close_with_stdio;
     return io;
@@ -219,28 +187,16 @@ Track* find_or_load_track(const char* name)
         return nullptr;
     }
 
-    void* file = device.io.open(track_file_path(device.base_name, track->name), "rb");
-    if (!file)
-        return track; // no file: a track without keys, and nothing to say
-    load_keys(device.io, file, *track);
-    device.io.close(file);
+    const char* path = track_file_path(device.base_name, track->name);
+    TrackFileRead read = read_track_file(device.io, path);
+    say_what_was_read(path, read);
+    replace_track_keys(*track, std::move(read.keys), read.key_count);
     return track;
 }
 
-bool reload_track(const TrackDevice& device, Track& track)
+void replace_track_keys(Track& track, TrackKeyArray keys, int32_t key_count)
 {
-    void* file = device.io.open(track_file_path(device.base_name, track.name), "rb");
-    if (!file)
-        return false;
-    Track fresh;
-    const bool whole = load_keys(device.io, file, fresh);
-    device.io.close(file);
-    if (!whole) {
-        std::free(fresh.keys);
-        return false;
-    }
     std::free(track.keys);
-    track.keys = fresh.keys;
-    track.key_count = fresh.key_count;
-    return true;
+    track.keys = keys.release();
+    track.key_count = key_count;
 }

@@ -2,6 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "sync/track_file_access.h"
 
 // How the value travels from a key to the next one. Other numbers may come
 // from a file; they are kept as read (evaluation gives 0.0 on their segment).
@@ -24,10 +28,18 @@ struct Track {
     int32_t key_count = 0;
 };
 
-// The file functions the store reads track files through (fopen/fread/fclose
-// by default). `read` returns the number of whole elements read.
+// An owned array of keys, as a track holds them (malloc'd).
+struct FreeTrackKeys {
+    void operator()(TrackKey* keys) const { std::free(keys); }
+};
+using TrackKeyArray = std::unique_ptr<TrackKey[], FreeTrackKeys>;
+
+// The file functions the store reads track files through. `open` opens a
+// regular file only, and says what it found (by default
+// open_regular_track_file, giving a std::FILE*); `read` returns the number
+// of whole elements read (fread by default); `close` as fclose.
 struct TrackFileIo {
-    void* (*open)(const char* path, const char* mode) = nullptr;
+    void* (*open)(const char* path, TrackFileFacts& facts) = nullptr;
     size_t (*read)(void* destination, size_t element_size, size_t element_count, void* handle) = nullptr;
     void (*close)(void* handle) = nullptr;
 };
@@ -58,11 +70,14 @@ void set_track_device(TrackDevice* device);
 TrackDevice* current_track_device();
 
 // The track of that name, its file read on the first request; null when
-// there is no device or memory runs out.
+// there is no device or memory runs out. A missing file gives a track
+// without keys, silently. Any other file not taken as it is gets one line
+// on standard output: one that is not a regular file (a FIFO, a folder, a
+// device), or declares a negative count or more than most_track_keys keys,
+// gives no keys; one that ends early keeps the whole keys it holds, and one
+// longer than its keys keeps its keys.
 Track* find_or_load_track(const char* name);
 
-// Reads the track's file again and, when it holds every key its count
-// promises, puts those keys in place of the track's. The track stays at its
-// address, where the cache finds it. A missing file, or one caught half
-// written, leaves the track as it was. True when the keys were replaced.
-bool reload_track(const TrackDevice& device, Track& track);
+// Puts new keys in place of the track's, freeing the old ones. The track
+// stays at its address, where the cache finds it.
+void replace_track_keys(Track& track, TrackKeyArray keys, int32_t key_count);

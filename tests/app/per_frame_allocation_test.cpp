@@ -1,6 +1,7 @@
 // The per-frame path of the main loop (four light-track reads, the datagram,
-// the send) must not touch the heap: every allocation the process makes
-// while it runs is counted.
+// the send, and a rehearsal's take of tracks read again) must not touch the
+// heap while no track file changes: every allocation the process makes while
+// it runs is counted, the helper thread's looks at the files included.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,9 +14,11 @@
 #include "sync/music_clock.h"
 #include "sync/track_cache.h"
 #include "sync/track_names.h"
+#include "sync/track_reloader.h"
 #include "sync/track_writer.h"
 #include "tests/support/allocation_hook.h"
 #include "tests/support/temp_directory.h"
+#include "tests/sync/reloader_looks.h"
 
 namespace {
 std::atomic<bool> counting{false};
@@ -39,6 +42,12 @@ TEST(PerFramePath, AllocatesNothing) {
                                      {{0, 0.0f, 1}, {10, 1.0f, 2}, {20, 3.0f, 0}}));
     set_track_device(create_track_device("sync"));
     for (const char* name : light_tracks) ASSERT_NE(register_track(name), nullptr);
+    // The paths made absolute: the test leaves the folder before it plays.
+    TrackFileWatch watch = watch_track_files(*current_track_device());
+    for (TrackFileStamp& stamp : watch.stamps) stamp.path = (scratch.path() / stamp.path).string();
+    TrackReloader reloader(std::move(watch), current_track_device()->io, std::chrono::milliseconds(1));
+    std::vector<std::string> notices;
+    wait_for_looks(reloader, 1); // a thread's start allocates: the helper is under way before counting
     std::filesystem::current_path(previous);
     set_music_clock(fake_music_clock);
 
@@ -61,10 +70,13 @@ TEST(PerFramePath, AllocatesNothing) {
         const float front = track_value(LightFront);
         build_lights_datagram(front, back, left, right, datagram);
         send_lights(front, back, left, right);
+        EXPECT_EQ(reloader.take_fresh_tracks(notices), 0);
         last_front = front;
     }
+    wait_for_looks(reloader, 3);
     counting = false;
     EXPECT_EQ(allocations.load(), 0);
+    EXPECT_TRUE(notices.empty());
 
     // The counter does see an allocation.
     counting = true;

@@ -26,6 +26,7 @@ public:
     ProgramRun& operator=(const ProgramRun&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
 
     // Freezes and resumes the whole process (SIGSTOP / SIGCONT).
     void pause();

@@ -1,6 +1,7 @@
 // Rehearsing with the real program under a virtual display: starting
 // anywhere, pausing and seeking with the keys, track files rewritten while
-// it plays, and the installation loop.
+// it plays (or replaced by what must not be read), and the installation
+// loop.
 #include "lights/lights_packet.h"
 #include "sync/track_names.h"
 #include "sync/track_writer.h"
@@ -8,12 +9,15 @@
 #include "tests/e2e/production_checks.h"
 #include "tests/e2e/program_run.h"
 #include "tests/e2e/x_display.h"
+#include "tests/sync/track_file_bytes.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <climits>
 #include <cmath>
+#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -68,6 +72,35 @@ struct Rehearsal {
         return {times.begin() + static_cast<std::ptrdiff_t>(std::min(before, times.size())), times.end()};
     }
 
+    // Pumps until the program has said `line`.
+    void wait_for_line(const std::string& line)
+    {
+        watch.pump_until([&] { return run->output().find(line) != std::string::npos || run->has_exited(); }, 30s);
+        ASSERT_NE(run->output().find(line), std::string::npos) << pass_output_on(*run);
+    }
+
+    // A whole track file rewritten, as the compiler does, for another
+    // track: once it is read, the helper has looked at every file again.
+    void wait_for_another_look()
+    {
+        const size_t said = count_of(run->output(), "Tracks read again");
+        ASSERT_TRUE(write_track_file((folder.path() / "sync_LightRight.track").string(), {{0, 0.25f, 0}}));
+        watch.pump_until(
+            [&] { return count_of(run->output(), "Tracks read again") > said || run->has_exited(); }, 30s);
+        ASSERT_GT(count_of(run->output(), "Tracks read again"), said) << pass_output_on(*run);
+    }
+
+    LightColour last_front() const { return front_colour(receiver.received().back()); }
+
+    static size_t count_of(const std::string& text, const std::string& part)
+    {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+
     void end_with_escape()
     {
         press_escape(watch);
@@ -77,6 +110,34 @@ struct Rehearsal {
         EXPECT_EQ(*status, 0);
     }
 };
+
+// Put in place whole, as the compiler puts its files.
+void replace_whole(const fs::path& path, const std::vector<unsigned char>& bytes, uint64_t size)
+{
+    const fs::path partial = path.string() + ".partial";
+    write_bytes(partial, bytes);
+    fs::resize_file(partial, size);
+    fs::rename(partial, path);
+}
+
+std::string left_as_it_was(const char* file, const std::string& reason)
+{
+    return std::string("tracks: \"") + file + "\" left as it was: " + reason;
+}
+
+// The most the process has held in memory so far (VmHWM), in megabytes.
+long peak_memory_megabytes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:")) {
+            return std::stol(line.substr(6)) / 1024;
+        }
+    }
+    return -1;
+}
+
+const std::string fifo_reason = "it is a FIFO (named pipe), not a regular file";
 
 } // namespace
 
@@ -179,21 +240,112 @@ TEST(Rehearsing, RewrittenTrackFilePlaysAndAHalfWrittenOneChangesNothing)
     show.wait_until_playing();
     ASSERT_FALSE(HasFatalFailure());
     const fs::path track = show.folder.path() / "sync_LightFront.track";
-    const auto last_front = [&] { return front_colour(show.receiver.received().back()); };
-    EXPECT_EQ(last_front(), light_colour(0.5f));
+    EXPECT_EQ(show.last_front(), light_colour(0.5f));
 
     // Written in place and caught with its count promising more keys than follow.
-    const std::vector<unsigned char> half = {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0x40, 0};
-    write_bytes(track, half);
-    show.frames_after(10);
-    std::this_thread::sleep_for(1500ms);
+    write_bytes(track, TrackFileBytes{}.i32(2).key(0, 2.5f, 0).bytes);
+    show.wait_for_line(left_as_it_was("sync_LightFront.track", "its key count 2 needs 22 bytes; it holds 13"));
+    ASSERT_FALSE(HasFatalFailure());
     show.frames_after(5);
-    EXPECT_EQ(last_front(), light_colour(0.5f)) << "half a file was played";
+    EXPECT_EQ(show.last_front(), light_colour(0.5f)) << "half a file was played";
 
     ASSERT_TRUE(write_track_file(track.string(), {{0, 2.5f, 0}}));
-    show.watch.pump_until([&] { return last_front() == light_colour(2.5f) || show.run->has_exited(); }, 30s);
-    EXPECT_EQ(last_front(), light_colour(2.5f)) << "the rewritten track was not played";
+    show.watch.pump_until([&] { return show.last_front() == light_colour(2.5f) || show.run->has_exited(); }, 30s);
+    EXPECT_EQ(show.last_front(), light_colour(2.5f)) << "the rewritten track was not played";
     EXPECT_NE(show.run->output().find("Tracks read again: 1 changed file"), std::string::npos);
+    show.end_with_escape();
+}
+
+
+// Neither a FIFO nor a link to one is ever opened: frames and lights go on,
+// each file is named once, and a stop request ends the run as ever.
+TEST(Rehearsing, TrackFilesReplacedByFifosArePassedByAndAStopSignalEndsTheRun)
+{
+    Rehearsal show("fifo", {"--rehearse"});
+    show.wait_until_playing();
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path front = show.folder.path() / "sync_LightFront.track";
+    fs::remove(front);
+    ASSERT_EQ(mkfifo(front.c_str(), 0600), 0);
+    const std::string front_line = left_as_it_was("sync_LightFront.track", fifo_reason);
+    show.wait_for_line(front_line);
+    ASSERT_FALSE(HasFatalFailure());
+
+    ASSERT_EQ(mkfifo((show.folder.path() / "pipe").c_str(), 0600), 0);
+    fs::create_symlink("pipe", show.folder.path() / "sync_LightBack.track");
+    const std::string back_line = left_as_it_was("sync_LightBack.track", fifo_reason);
+    show.wait_for_line(back_line);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const size_t datagrams = show.receiver.count();
+    EXPECT_GE(show.frames_after(10).size(), 10u) << "the frames stopped";
+    EXPECT_GT(show.receiver.count(), datagrams) << "the lights stopped";
+    EXPECT_EQ(show.last_front(), light_colour(0.5f)) << "the front lights left their track";
+    show.wait_for_another_look();
+    ASSERT_FALSE(HasFatalFailure());
+
+    show.run->send_signal(SIGTERM);
+    const std::optional<int> status = show.run->wait_for_exit(30s);
+    const std::string output = pass_output_on(*show.run);
+    ASSERT_TRUE(status.has_value()) << "still running after SIGTERM: " << show.run->ending();
+    EXPECT_EQ(*status, 0);
+    EXPECT_NE(output.find("Stop requested (SIGTERM); ending the run"), std::string::npos) << output;
+    EXPECT_EQ(Rehearsal::count_of(output, front_line), 1u) << output;
+    EXPECT_EQ(Rehearsal::count_of(output, back_line), 1u) << output;
+}
+
+// A file of 2^31 - 1 keys by its size, which takes no room on the disk: its
+// count is refused before anything is read or reserved.
+TEST(Rehearsing, TrackFileDeclaringTwoBillionKeysIsRefusedAndMemoryStaysSmall)
+{
+    Rehearsal show("two-billion", {"--rehearse"});
+    show.wait_until_playing();
+    ASSERT_FALSE(HasFatalFailure());
+    const long peak_before = peak_memory_megabytes(show.run->pid());
+    ASSERT_GT(peak_before, 0);
+    replace_whole(show.folder.path() / "sync_LightFront.track", TrackFileBytes{}.i32(INT32_MAX).bytes,
+                  4 + 9 * uint64_t(INT32_MAX));
+    const std::string line =
+        left_as_it_was("sync_LightFront.track", "its key count 2147483647 is above the 1000000 keys a track may hold");
+    show.wait_for_line(line);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const size_t datagrams = show.receiver.count();
+    EXPECT_GE(show.frames_after(10).size(), 10u) << "the frames stopped";
+    EXPECT_GT(show.receiver.count(), datagrams) << "the lights stopped";
+    show.wait_for_another_look();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(show.last_front(), light_colour(0.5f));
+    const long peak_after = peak_memory_megabytes(show.run->pid());
+    EXPECT_LT(peak_after, peak_before + 100) << "memory grew from " << peak_before << " MB";
+    EXPECT_EQ(Rehearsal::count_of(show.run->output(), line), 1u);
+    show.end_with_escape();
+}
+
+// A negative count is refused as the track dumper refuses it, and the lights
+// keep the track they had; another problem is said again.
+TEST(Rehearsing, NegativeKeyCountKeepsTheLightsOnTheirTrack)
+{
+    Rehearsal show("negative", {"--rehearse"});
+    show.wait_until_playing();
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path front = show.folder.path() / "sync_LightFront.track";
+    const std::vector<unsigned char> negative = TrackFileBytes{}.i32(-1).key(0, 2.5f, 0).bytes;
+    replace_whole(front, negative, negative.size());
+    const std::string line = left_as_it_was("sync_LightFront.track", "its key count is -1, which is negative");
+    show.wait_for_line(line);
+    show.wait_for_another_look();
+    ASSERT_FALSE(HasFatalFailure());
+    show.frames_after(5);
+    EXPECT_EQ(show.last_front(), light_colour(0.5f)) << "the lights left their track";
+    EXPECT_EQ(Rehearsal::count_of(show.run->output(), line), 1u) << "said more than once";
+
+    const std::vector<unsigned char> short_file = TrackFileBytes{}.i32(2).key(0, 2.5f, 0).bytes;
+    replace_whole(front, short_file, short_file.size());
+    show.wait_for_line(left_as_it_was("sync_LightFront.track", "its key count 2 needs 22 bytes; it holds 13"));
+    ASSERT_FALSE(HasFatalFailure());
+    show.frames_after(5);
+    EXPECT_EQ(show.last_front(), light_colour(0.5f)) << "the lights left their track";
     show.end_with_escape();
 }
 

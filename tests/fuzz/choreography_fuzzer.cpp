@@ -43,7 +43,7 @@ void check_accepted(const Choreography& choreography)
                 "keys have a known interpolation and a finite value");
         keys += track.keys.size();
     }
-    require(keys <= most_choreography_keys, "the choreography stays within its key limit");
+    require(keys <= most_track_keys, "the choreography stays within its key limit");
 }
 
 } // namespace

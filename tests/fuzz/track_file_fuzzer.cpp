@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -23,8 +24,10 @@ struct MemoryFile {
 
 MemoryFile input;
 
-void* open_input(const char*, const char*)
+// A regular file of the input's size.
+void* open_input(const char*, TrackFileFacts& facts)
 {
+    facts = {TrackFileKind::regular, input.size, 0};
     input.at = 0;
     return &input;
 }
@@ -57,6 +60,13 @@ double evaluate_everywhere(const Track& track)
 }
 
 } // namespace
+
+// The store names every file it does not take as it is in a line on
+// standard output: for most inputs here. Those lines are not looked at.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    return std::freopen("/dev/null", "w", stdout) ? 0 : 1;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

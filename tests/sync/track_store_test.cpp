@@ -24,9 +24,9 @@ struct CountingIo {
     static inline int closed = 0;
     static inline std::vector<std::string> paths;
 
-    static void* open(const char* path, const char* mode)
+    static void* open(const char* path, TrackFileFacts& facts)
     {
-        void* handle = default_track_file_io().open(path, mode);
+        void* handle = default_track_file_io().open(path, facts);
         paths.push_back(path);
         opened += handle ? 1 : 0;
         return handle;
@@ -159,7 +159,9 @@ TEST_F(TrackStoreTest, LoadsWhatEachFileHoldsWholeAndClosesIt)
          {{-7, -0.5f, -1}, {9, 1e30f, 7}}},
         {"short by a key and a half", FileBytes{}.i32(4).key(0, 1.0f, 0).key(10, 2.0f, 3).i32(20).f32(3.0f).bytes,
          {{0, 1.0f, 0}, {10, 2.0f, 3}}},
-        {"count of two billion", FileBytes{}.i32(2'000'000'000).key(4, 8.0f, 1).bytes, {{4, 8.0f, 1}}},
+        // No track holds that many: the count is refused before any key is read.
+        {"count of two billion", FileBytes{}.i32(2'000'000'000).key(4, 8.0f, 1).bytes, {}},
+        {"count at the limit, cut short", FileBytes{}.i32(1'000'000).key(4, 8.0f, 1).bytes, {{4, 8.0f, 1}}},
         {"keys beyond the count are not read", FileBytes{}.i32(1).key(1, 1.0f, 1).key(2, 2.0f, 1).bytes, {{1, 1.0f, 1}}},
     };
     int expected_opened = 0;

@@ -15,9 +15,6 @@
 namespace {
 
 constexpr int64_t most_repeats = 10000;
-// A track file's key count is a signed 32-bit number; the whole choreography
-// stays far below it, and within a few megabytes of keys.
-static_assert(most_choreography_keys <= size_t(std::numeric_limits<int32_t>::max()));
 
 using Tokens = std::vector<std::string_view>;
 
@@ -253,9 +250,9 @@ class ChoreographyParser {
         }
         // Counted before any key is laid down: a short text can ask for billions.
         const uint64_t laid_down = uint64_t(block.count) * block.keys.size();
-        if (laid_down > most_choreography_keys - key_total) {
+        if (laid_down > most_track_keys - key_total) {
             fail(block.line, "repeat lays down " + std::to_string(laid_down) + " keys, which takes the choreography past " +
-                                 std::to_string(most_choreography_keys) + " keys");
+                                 std::to_string(most_track_keys) + " keys");
             return;
         }
         for (int64_t pass = 0; pass < block.count; ++pass) {
@@ -317,8 +314,8 @@ class ChoreographyParser {
                                " (keys must be in increasing time, each on its own row)");
             return false;
         }
-        if (key_total == most_choreography_keys) {
-            fail(key_line, "more than " + std::to_string(most_choreography_keys) + " keys in the choreography");
+        if (key_total == most_track_keys) {
+            fail(key_line, "more than " + std::to_string(most_track_keys) + " keys in the choreography");
             return false;
         }
         current->keys.push_back(key);

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sync/track_file_format.h"
 #include "sync/track_store.h"
 
 // The choreography text, line by line:
@@ -18,10 +19,8 @@
 // Keys of a track must come in strictly increasing time. A track's name
 // gives its file name, which must stay inside the output folder (no leading
 // '/', no ".." between slashes). A choreography holds at most
-// most_choreography_keys keys over all its tracks, repeats laid out; more is
+// most_track_keys keys over all its tracks, repeats laid out; more is
 // refused before they are made.
-
-inline constexpr size_t most_choreography_keys = 1000000;
 
 struct TrackText {
     std::string name;
