@@ -7,8 +7,8 @@
 #include <sys/types.h>
 
 // The production started as its own process in a working folder, with its
-// standard output and error collected in one file there, and SIGINT and
-// SIGTERM at their default actions as a terminal would start it.
+// standard output and error collected in one file there, and SIGINT, SIGTERM
+// and SIGHUP at their default actions as a terminal would start it.
 class ProgramRun {
 public:
     struct Options {
@@ -25,6 +25,7 @@ public:
     ProgramRun& operator=(const ProgramRun&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
 
     // Freezes and resumes the whole process (SIGSTOP / SIGCONT).
     void pause();
