@@ -180,8 +180,9 @@ int run_render(const CommandLine& line)
     }
     const uint32_t stripHeight = settings.lightsStrip ? lights_strip_height(settings.height) : 0;
 
-    // Everything that can be refused is, before the engine comes up. The
-    // file outlives the video module's hold on it.
+    // Everything that can be refused is, before the engine comes up: the
+    // file is begun here, so a folder it cannot go in stops the render before
+    // any work. It outlives the video module, which writes into it.
     WholeFile output;
     std::unique_ptr<VideoFile> video;
     if (settings.video) {
