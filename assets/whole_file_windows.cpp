@@ -1,5 +1,6 @@
 #include "assets/whole_file.h"
 
+#define NOMINMAX
 #include <windows.h>
 
 #include <algorithm>
@@ -55,7 +56,12 @@ OVERLAPPED at_offset(uint64_t offset)
 // Renames the open file over `target`, replacing what is there.
 bool rename_over(HANDLE file, const std::filesystem::path& target)
 {
-    const std::wstring name = std::filesystem::absolute(target).wstring();
+    std::error_code error;
+    const std::wstring name = std::filesystem::absolute(target, error).wstring();
+    if (error) {
+        SetLastError(static_cast<DWORD>(error.value()));
+        return false;
+    }
     // The structure ends in the name's first character; the rest follows it,
     // with room left for the terminating zero.
     std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
