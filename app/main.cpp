@@ -29,7 +29,7 @@ constexpr const char* production_title = "Zar Mun";
 // the other exit statuses).
 constexpr int status_window_lost = 3;
 
-// A stop request from outside (SIGINT, SIGTERM) ends the run as Escape does.
+// A stop request from outside (SIGINT, SIGTERM, SIGHUP) ends the run as Escape does.
 void end_on_stop_request(GLFWwindow* window)
 {
     const char* request = stop_request_name();

@@ -5,7 +5,6 @@
 #include "app/lights_strip.h"
 #include "app/music_decoder.h"
 #include "app/music_range.h"
-#include "app/output_file.h"
 #include "app/png_file.h"
 #include "app/production_files.h"
 #include "app/render_progress.h"
@@ -13,6 +12,7 @@
 #include "app/stop_signals.h"
 #include "app/terminal.h"
 #include "app/video_file.h"
+#include "assets/whole_file.h"
 #include "engine/vk_engine.h"
 #include "sync/music_clock.h"
 
@@ -32,14 +32,6 @@ int refuse(const std::string& line)
 {
     std::fprintf(stderr, "%s\n", line.c_str());
     return 1;
-}
-
-// The file is given up: closed first, then its temporary name removed.
-int abandon(std::unique_ptr<VideoFile>& video, const RenderSettings& settings, const std::string& line)
-{
-    video.reset();
-    remove_temporary(settings.output);
-    return refuse(line);
 }
 
 std::vector<int16_t> sound_for(const RenderSettings& settings)
@@ -95,10 +87,8 @@ private:
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
 
-std::string result_line(const RenderSettings& settings, const Picture& picture)
+std::string result_line(const RenderSettings& settings, const Picture& picture, uint64_t bytes)
 {
-    std::error_code error;
-    const uintmax_t bytes = std::filesystem::file_size(settings.output, error);
     const std::string path = settings.output.string();
     if (settings.video) {
         return video_result_text(path, settings.frameCount, settings.fps, picture.width, picture.height, bytes);
@@ -106,14 +96,18 @@ std::string result_line(const RenderSettings& settings, const Picture& picture)
     return still_result_text(path, settings.from, picture.width, picture.height, bytes);
 }
 
-int render_frames(VkEngine& engine, const RenderSettings& settings, uint32_t stripHeight,
-                  std::unique_ptr<VideoFile>& video)
+// Any way out but the last leaves `output` uncommitted: its owner abandons
+// it, and nothing appears at the name.
+int render_frames(VkEngine& engine, const RenderSettings& settings, uint32_t stripHeight, VideoFile* video,
+                  WholeFile& output)
 {
     const std::string shownPath = settings.output.string();
-    const std::filesystem::path temporary = temporary_name(settings.output);
+    const auto cannot_write = [&shownPath](const std::string& error) {
+        return refuse("Cannot write " + shownPath + ": " + error);
+    };
     if (video) {
-        if (const std::string error = video->open_file(temporary.string()); !error.empty()) {
-            return abandon(video, settings, "Cannot write " + shownPath + ": " + error);
+        if (const std::string error = video->start_file(output); !error.empty()) {
+            return cannot_write(error);
         }
     }
     Picture picture{settings.width, settings.height + stripHeight, {}};
@@ -125,9 +119,8 @@ int render_frames(VkEngine& engine, const RenderSettings& settings, uint32_t str
     const int32_t firstFrame = engine.frameCount;
     for (int64_t i = 0; i <= settings.frameCount; ++i) {
         if (const char* request = stop_request_name()) {
-            return abandon(video, settings,
-                           "Stop requested (" + std::string(request) + "); the render ends and " + shownPath +
-                               " is not written");
+            return refuse("Stop requested (" + std::string(request) + "); the render ends and " + shownPath +
+                          " is not written");
         }
         if (i < settings.frameCount) {
             current_frame_time = frame_time(settings, i);
@@ -142,9 +135,9 @@ int render_frames(VkEngine& engine, const RenderSettings& settings, uint32_t str
         if (stripHeight > 0) {
             paint_lights_strip(picture, settings.height, lights[written & 1]);
         }
-        const std::string error = video ? video->add_picture(picture) : write_png(temporary, picture);
+        const std::string error = video ? video->add_picture(picture) : write_png(output, picture);
         if (!error.empty()) {
-            return abandon(video, settings, "Cannot write " + shownPath + ": " + error);
+            return cannot_write(error);
         }
         if (video) {
             progress.frame_done(written + 1);
@@ -152,13 +145,13 @@ int render_frames(VkEngine& engine, const RenderSettings& settings, uint32_t str
     }
     if (video) {
         if (const std::string error = video->finish(); !error.empty()) {
-            return abandon(video, settings, "Cannot write " + shownPath + ": " + error);
+            return cannot_write(error);
         }
     }
-    if (const std::string error = move_into_place(settings.output); !error.empty()) {
-        return refuse("Cannot write " + shownPath + ": " + error);
+    if (const std::string error = output.commit(); !error.empty()) {
+        return cannot_write(error);
     }
-    std::printf("%s\n", result_line(settings, picture).c_str());
+    std::printf("%s\n", result_line(settings, picture, output.size()).c_str());
     return 0;
 }
 
@@ -187,7 +180,10 @@ int run_render(const CommandLine& line)
     }
     const uint32_t stripHeight = settings.lightsStrip ? lights_strip_height(settings.height) : 0;
 
-    // Everything that can be refused is, before the engine comes up.
+    // Everything that can be refused is, before the engine comes up: the
+    // file is begun here, so a folder it cannot go in stops the render before
+    // any work. It outlives the video module, which writes into it.
+    WholeFile output;
     std::unique_ptr<VideoFile> video;
     if (settings.video) {
         std::string loadError;
@@ -200,7 +196,7 @@ int run_render(const CommandLine& line)
             return refuse("Render stopped: " + error);
         }
     }
-    if (const std::string error = check_can_write(settings.output); !error.empty()) {
+    if (const std::string error = output.begin(settings.output); !error.empty()) {
         return refuse("Cannot write " + settings.output.string() + ": " + error);
     }
 
@@ -211,7 +207,7 @@ int run_render(const CommandLine& line)
         std::printf("Render stopped: no Vulkan driver is available\n");
         return 2;
     }
-    const int status = render_frames(engine, settings, stripHeight, video);
+    const int status = render_frames(engine, settings, stripHeight, video.get(), output);
     engine.cleanup();
     return status;
 }

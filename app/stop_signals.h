@@ -1,7 +1,8 @@
 #pragma once
 
-// Requests from outside to end the run early, taken like Escape: SIGINT and
-// SIGTERM here, Ctrl+C and Ctrl+Break in a Windows console.
+// Requests from outside to end the run early, taken like Escape: SIGINT,
+// SIGTERM and SIGHUP (its terminal closed) here, Ctrl+C and Ctrl+Break in a
+// Windows console.
 
 // Starts watching for them. The first one only marks the request; a second
 // one ends the process at once, the operating system's way. A signal that

@@ -4,7 +4,8 @@
 
 namespace {
 
-constexpr int stop_signals[] = {SIGINT, SIGTERM};
+// SIGHUP: the terminal the program runs in has gone; taken as SIGTERM.
+constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 volatile std::sig_atomic_t received_signal = 0;
 
@@ -15,7 +16,7 @@ void restore_default(int number) {
     sigaction(number, &action, nullptr);
 }
 
-// Runs with both stop signals blocked, so whichever comes next finds the
+// Runs with every stop signal blocked, so whichever comes next finds the
 // default action back in place and ends the process.
 void note_stop_signal(int number) {
     received_signal = number;
@@ -46,6 +47,7 @@ const char* stop_request_name() {
     switch (received_signal) {
     case SIGINT: return "SIGINT";
     case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
     default: return nullptr;
     }
 }

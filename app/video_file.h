@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/picture.h"
+#include "assets/whole_file.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,13 +24,15 @@ struct VideoFormat {
 // frame, for nothing a show uses.
 class VideoFile {
 public:
-    virtual ~VideoFile() = default; // frees everything; a file left open is closed as it stands
+    virtual ~VideoFile() = default; // frees everything; writes nothing more to the file
 
     // The encoders, before any file is made. `sound`: interleaved 16-bit
     // stereo at 44100 Hz, as long as the video will be.
     virtual std::string open_encoders(const VideoFormat& format, std::vector<int16_t> sound) = 0;
-    // Creates the file at `path` (any name: the format is MP4 whatever it ends in).
-    virtual std::string open_file(const std::string& path) = 0;
+    // Starts the MP4 in `file`, begun by the caller, who commits it after
+    // finish. Every byte goes through it: the module writes, seeks and reads
+    // back there (to move the index to the front) and never opens a path.
+    virtual std::string start_file(WholeFile& file) = 0;
     // The next picture, of the format's size, and the sound up to its end.
     virtual std::string add_picture(const Picture& picture) = 0;
     // The rest of the sound, the encoders' last packets and the file's index.

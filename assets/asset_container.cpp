@@ -1,6 +1,7 @@
 #include "assets/asset_container.h"
 
 #include "assets/asset_file_io.h"
+#include "assets/whole_file.h"
 
 #include <cstring>
 #include <limits>
@@ -85,8 +86,8 @@ bool write_asset_container(const std::string& path, const AssetContainer& contai
         set_error(error, "metadata or blob longer than a 32-bit length can state");
         return false;
     }
-    if (!write_whole_file(path, serialize_asset_container(container))) {
-        set_error(error, "cannot write " + path);
+    if (const std::string failure = write_whole_file(path, serialize_asset_container(container)); !failure.empty()) {
+        set_error(error, "cannot write it (" + failure + ")");
         return false;
     }
     return true;

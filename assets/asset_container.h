@@ -30,6 +30,7 @@ bool read_asset_container(const std::string& path, AssetContainer& container, st
 // The exact bytes of `container` as a file holds them.
 std::vector<uint8_t> serialize_asset_container(const AssetContainer& container);
 
-// Writes `container` to `path`, replacing the file. False, with `error` set,
-// when the file cannot be written or a length does not fit the header.
+// Writes `container` to `path` whole, replacing the file (a failure leaves
+// the old one). False, with `error` set, when the file cannot be written or
+// a length does not fit the header.
 bool write_asset_container(const std::string& path, const AssetContainer& container, std::string* error);

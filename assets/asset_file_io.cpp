@@ -16,14 +16,3 @@ bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes)
     bytes = std::move(contents);
     return true;
 }
-
-bool write_whole_file(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        return false;
-    }
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    return !file.fail();
-}

@@ -55,6 +55,128 @@ std::string size_text(const VideoFormat& format)
            std::to_string(format.fps) + " frames per second";
 }
 
+// The file's bytes go through the caller's WholeFile, never a path FFmpeg
+// opens: each AVIOContext reads or writes at a position of its own there.
+// The first error the file gave is kept: its words ("No space left on
+// device") say more than FFmpeg's code for it.
+struct FilePlace {
+    WholeFile* file = nullptr;
+    int64_t position = 0;
+    std::string* fileError = nullptr;
+};
+
+// FFmpeg 7 hands the bytes to write as const.
+#if LIBAVFORMAT_VERSION_MAJOR < 61
+using BytesToWrite = uint8_t*;
+#else
+using BytesToWrite = const uint8_t*;
+#endif
+
+int keep_file_error(const FilePlace& place, const std::string& error)
+{
+    if (place.fileError->empty()) {
+        *place.fileError = error;
+    }
+    return AVERROR(EIO);
+}
+
+int write_to_file(void* opaque, BytesToWrite bytes, int size)
+{
+    FilePlace& place = *static_cast<FilePlace*>(opaque);
+    const std::string error = place.file->write_at(static_cast<uint64_t>(place.position),
+                                                   {bytes, static_cast<size_t>(size)});
+    if (!error.empty()) {
+        return keep_file_error(place, error);
+    }
+    place.position += size;
+    return size;
+}
+
+int read_from_file(void* opaque, uint8_t* bytes, int size)
+{
+    FilePlace& place = *static_cast<FilePlace*>(opaque);
+    size_t got = 0;
+    const std::string error =
+        place.file->read_at(static_cast<uint64_t>(place.position), {bytes, static_cast<size_t>(size)}, &got);
+    if (!error.empty()) {
+        return keep_file_error(place, error);
+    }
+    if (got == 0) {
+        return AVERROR_EOF;
+    }
+    place.position += static_cast<int64_t>(got);
+    return static_cast<int>(got);
+}
+
+int64_t seek_in_file(void* opaque, int64_t offset, int whence)
+{
+    FilePlace& place = *static_cast<FilePlace*>(opaque);
+    const auto size = static_cast<int64_t>(place.file->size());
+    switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE:
+        return size;
+    case SEEK_SET:
+        place.position = offset;
+        return place.position;
+    case SEEK_CUR:
+        place.position += offset;
+        return place.position;
+    case SEEK_END:
+        place.position = size + offset;
+        return place.position;
+    default:
+        return AVERROR(EINVAL);
+    }
+}
+
+constexpr int file_buffer_size = 64 * 1024;
+
+// An AVIOContext over the file at `place`, which it owns from then on;
+// null when there is no memory for it.
+AVIOContext* file_context(FilePlace* place, bool writing)
+{
+    auto* buffer = static_cast<unsigned char*>(av_malloc(file_buffer_size));
+    AVIOContext* context =
+        buffer == nullptr ? nullptr
+                          : avio_alloc_context(buffer, file_buffer_size, writing ? 1 : 0, place,
+                                               writing ? nullptr : read_from_file,
+                                               writing ? write_to_file : nullptr, seek_in_file);
+    if (context == nullptr) {
+        av_free(buffer);
+        delete place;
+    }
+    return context;
+}
+
+void free_file_context(AVIOContext** context)
+{
+    if (*context == nullptr) {
+        return;
+    }
+    delete static_cast<FilePlace*>((*context)->opaque);
+    av_freep(&(*context)->buffer);
+    avio_context_free(context);
+}
+
+// The MP4 muxer reads back what it wrote, through a second context it opens
+// here, when it moves the index to the front; that is all it opens.
+int open_for_reading_back(AVFormatContext* container, AVIOContext** context, const char*, int flags,
+                          AVDictionary**)
+{
+    if ((flags & AVIO_FLAG_WRITE) != 0) {
+        return AVERROR(EPERM);
+    }
+    const FilePlace& written = *static_cast<FilePlace*>(container->opaque);
+    *context = file_context(new FilePlace{written.file, 0, written.fileError}, false);
+    return *context != nullptr ? 0 : AVERROR(ENOMEM);
+}
+
+int close_reading_back(AVFormatContext*, AVIOContext* context)
+{
+    free_file_context(&context);
+    return 0;
+}
+
 struct Streams {
     AVFormatContext* container = nullptr;
     AVCodecContext* video = nullptr;
@@ -70,11 +192,12 @@ struct Streams {
     std::vector<int16_t> sound;
     int64_t picturesWritten = 0;
     int64_t soundWritten = 0; // in sample frames
+    std::string fileError;    // the file's own words for the first write or read that failed
 
     ~Streams()
     {
-        if (container != nullptr && container->pb != nullptr) {
-            avio_closep(&container->pb);
+        if (container != nullptr) {
+            free_file_context(&container->pb);
         }
         avformat_free_context(container);
         avcodec_free_context(&video);
@@ -227,11 +350,17 @@ AVFrame* make_frame(const AVCodecContext* codec)
 class FfmpegVideoFile final : public VideoFile {
 public:
     std::string open_encoders(const VideoFormat& format, std::vector<int16_t> sound) override;
-    std::string open_file(const std::string& path) override;
+    std::string start_file(WholeFile& file) override;
     std::string add_picture(const Picture& picture) override;
     std::string finish() override;
 
 private:
+    // The file's own words when a failure came from it.
+    std::string said(const std::string& error) const
+    {
+        return error.empty() || streams.fileError.empty() ? error : streams.fileError;
+    }
+
     Streams streams;
 };
 
@@ -282,23 +411,23 @@ std::string FfmpegVideoFile::open_encoders(const VideoFormat& format, std::vecto
     return {};
 }
 
-std::string FfmpegVideoFile::open_file(const std::string& path)
+std::string FfmpegVideoFile::start_file(WholeFile& file)
 {
     Streams& s = streams;
-    // Read again at the end, when the index is moved to the front.
-    av_freep(&s.container->url);
-    s.container->url = av_strdup(path.c_str());
-    const int opened = avio_open(&s.container->pb, path.c_str(), AVIO_FLAG_WRITE);
-    if (opened < 0) {
-        return failure(opened);
+    s.container->pb = file_context(new FilePlace{&file, 0, &s.fileError}, true);
+    if (s.container->pb == nullptr) {
+        return "no memory for the file's buffer";
     }
+    s.container->opaque = s.container->pb->opaque;
+    s.container->io_open = open_for_reading_back;
+    s.container->io_close2 = close_reading_back;
     // The index at the front, so that a player can start before the whole file is there.
     AVDictionary* options = nullptr;
     av_dict_set(&options, "movflags", "+faststart", 0);
     const int written = avformat_write_header(s.container, &options);
     av_dict_free(&options);
     if (written < 0) {
-        return "could not start the file: " + failure(written);
+        return said("could not start the file: " + failure(written));
     }
     return {};
 }
@@ -315,32 +444,33 @@ std::string FfmpegVideoFile::add_picture(const Picture& picture)
     sws_scale(s.toYuv, rows, strides, 0, static_cast<int>(picture.height), s.picture->data, s.picture->linesize);
     s.picture->pts = s.picturesWritten;
     if (std::string error = s.encode(s.video, s.videoStream, s.picture); !error.empty()) {
-        return error;
+        return said(error);
     }
     s.picturesWritten += 1;
     const int64_t soundEnd = s.picturesWritten * music_output_rate / s.format.fps;
-    return s.encode_sound_until(std::min(soundEnd, s.sound_frames()));
+    return said(s.encode_sound_until(std::min(soundEnd, s.sound_frames())));
 }
 
 std::string FfmpegVideoFile::finish()
 {
     Streams& s = streams;
     if (std::string error = s.encode_sound_until(s.sound_frames()); !error.empty()) {
-        return error;
+        return said(error);
     }
     if (std::string error = s.encode(s.video, s.videoStream, nullptr); !error.empty()) {
-        return error;
+        return said(error);
     }
     if (std::string error = s.encode(s.audio, s.audioStream, nullptr); !error.empty()) {
-        return error;
+        return said(error);
     }
     const int written = av_write_trailer(s.container);
     if (written < 0) {
-        return "could not finish the file: " + failure(written);
+        return said("could not finish the file: " + failure(written));
     }
-    const int closed = avio_closep(&s.container->pb);
-    if (closed < 0) {
-        return "could not close the file: " + failure(closed);
+    // The last of the buffer goes out here; its failure is the file's.
+    avio_flush(s.container->pb);
+    if (s.container->pb->error < 0) {
+        return said("could not finish the file: " + failure(s.container->pb->error));
     }
     return {};
 }

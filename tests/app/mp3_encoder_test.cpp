@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RefusedInput{"three_channels", {0, 0, 0}, 44100, 3, false, "channels"},
                     RefusedInput{"odd_rate", {0, 0}, 44101, 2, false, "44101 Hz"},
                     RefusedInput{"half_a_stereo_frame", {1, 2, 3}, 44100, 2, false, "whole number of frames"},
-                    RefusedInput{"unwritable_path", {0, 0}, 44100, 2, true, "cannot create"}),
+                    RefusedInput{"unwritable_path", {0, 0}, 44100, 2, true, "No such file or directory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

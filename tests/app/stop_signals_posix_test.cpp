@@ -1,4 +1,4 @@
-// SIGINT and SIGTERM as the program takes them, each tried in a child
+// SIGINT, SIGTERM and SIGHUP as the program takes them, each tried in a child
 // process of its own: a handled signal leaves the default action behind.
 #include <gtest/gtest.h>
 
@@ -30,6 +30,7 @@ const FirstSignalCase first_signal_cases[] = {
     {"none", 0, false, "request: none"},
     {"sigint", SIGINT, false, "request: SIGINT"},
     {"sigterm", SIGTERM, false, "request: SIGTERM"},
+    {"sighup", SIGHUP, false, "request: SIGHUP"},
     {"sigint_ignored_at_start", SIGINT, true, "request: none"},
 };
 
@@ -63,6 +64,8 @@ const SecondSignalCase second_signal_cases[] = {
     {"sigterm_twice", SIGTERM, SIGTERM},
     {"sigint_then_sigterm", SIGINT, SIGTERM},
     {"sigterm_then_sigint", SIGTERM, SIGINT},
+    {"sighup_then_sigint", SIGHUP, SIGINT},
+    {"sigterm_then_sighup", SIGTERM, SIGHUP},
 };
 
 class SecondStopSignal : public testing::TestWithParam<SecondSignalCase> {};

@@ -1,4 +1,3 @@
-#include "assets/asset_file_io.h"
 #include "assets/mesh_asset.h"
 #include "assets/mesh_asset_writer.h"
 #include "tests/support/temp_directory.h"
@@ -190,7 +189,7 @@ TEST(MeshAsset, ShortFilesAreRejected)
     for (const auto& test_case : cases) {
         SCOPED_TRACE(test_case.length);
         const std::string path = dir.file("short.mesh");
-        ASSERT_TRUE(write_whole_file(path, std::vector<uint8_t>(whole.begin(), whole.begin() + test_case.length)));
+        write_bytes(path, std::vector<uint8_t>(whole.begin(), whole.begin() + test_case.length));
         Mesh mesh = sentinel_mesh();
         std::string error;
         EXPECT_FALSE(load_mesh_asset(path, mesh, &error));

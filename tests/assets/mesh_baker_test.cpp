@@ -1,4 +1,3 @@
-#include "assets/asset_file_io.h"
 #include "assets/mesh_asset.h"
 #include "assets/mesh_asset_writer.h"
 #include "tests/support/temp_directory.h"
@@ -98,7 +97,7 @@ std::string write_json(const TempDirectory& dir, const json& document)
 {
     const std::string path = dir.file("model.gltf");
     const std::string text = document.dump();
-    EXPECT_TRUE(write_whole_file(path, std::vector<uint8_t>(text.begin(), text.end())));
+    write_text_file(path, text);
     return path;
 }
 
@@ -239,7 +238,7 @@ TEST(MeshBaker, GltfNestedTooDeepIsRefused)
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
         const std::string path = dir.file(file.name);
-        ASSERT_TRUE(write_whole_file(path, file.bytes));
+        write_bytes(path, file.bytes);
         BakedMesh baked;
         std::string error;
         EXPECT_FALSE(import_gltf(path, baked, &error));

@@ -7,8 +7,8 @@
 #include <sys/types.h>
 
 // The production started as its own process in a working folder, with its
-// standard output and error collected in one file there, and SIGINT and
-// SIGTERM at their default actions as a terminal would start it.
+// standard output and error collected in one file there, and SIGINT, SIGTERM
+// and SIGHUP at their default actions as a terminal would start it.
 class ProgramRun {
 public:
     struct Options {

@@ -79,6 +79,7 @@ ProgramRun::ProgramRun(const Options& options) : outputPath_(options.workingFold
         // that on to the program.
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGHUP, SIG_DFL);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

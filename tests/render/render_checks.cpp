@@ -33,18 +33,37 @@ std::string tool_output(const std::string& command, const fs::path& video)
     return run.out;
 }
 
-} // namespace
-
-CommandRun run_render(const fs::path& folder, const std::string& arguments, const std::string& environment,
-                      const std::string& program)
+std::string render_command(const fs::path& folder, const std::string& arguments, const std::string& environment,
+                           const std::string& program)
 {
-    const std::string command = "cd " + shell_quoted(folder.string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
-                                environment + " " + shell_quoted(program) + " " + arguments;
+    return "cd " + shell_quoted(folder.string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " + environment + " " +
+           shell_quoted(program) + " " + arguments;
+}
+
+// Its lines are passed on, and the command's files in the folder go.
+CommandRun run_in(const fs::path& folder, const std::string& command)
+{
     const CommandRun run = run_command(command, folder);
     std::cout << run.out << run.err << std::flush;
     fs::remove(folder / "command.out");
     fs::remove(folder / "command.err");
     return run;
+}
+
+} // namespace
+
+CommandRun run_render(const fs::path& folder, const std::string& arguments, const std::string& environment,
+                      const std::string& program)
+{
+    return run_in(folder, render_command(folder, arguments, environment, program));
+}
+
+CommandRun run_render_with_file_size_limit(const fs::path& folder, const std::string& arguments, int kibibytes)
+{
+    // bash counts the limit in kibibytes (a POSIX sh in 512-byte blocks).
+    const std::string inner = "ulimit -f " + std::to_string(kibibytes) + " && " +
+                              render_command(folder, arguments, "", ZARMUN_PROGRAM);
+    return run_in(folder, "bash -c '" + inner + "'");
 }
 
 std::vector<StreamFacts> stream_facts(const fs::path& video)

@@ -17,6 +17,10 @@
 CommandRun run_render(const std::filesystem::path& folder, const std::string& arguments,
                       const std::string& environment = "", const std::string& program = ZARMUN_PROGRAM);
 
+// As run_render, with the file-size limit (ulimit -f) at `kibibytes`.
+CommandRun run_render_with_file_size_limit(const std::filesystem::path& folder, const std::string& arguments,
+                                           int kibibytes);
+
 struct StreamFacts {
     std::string codec;
     std::string pixelFormat;

@@ -11,6 +11,7 @@
 #include "tests/e2e/production_checks.h"
 #include "tests/e2e/program_run.h"
 #include "tests/render/render_checks.h"
+#include "tests/support/small_disk.h"
 #include "tools/mp3-encoder/mp3_encoder.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <fstream>
 #include <iostream>
 #include <thread>
 
@@ -80,6 +82,7 @@ protected:
     {
         folder = new TempDirectory("render-clip", {.keepAfterFailure = true});
         lay_out_render_production(folder->path());
+        laidOut = files_in(folder->path());
         clipRun = new CommandRun(run_render(folder->path(), std::string("--render clip.mp4 --fps 12 ") + clip_range));
     }
     static void TearDownTestSuite()
@@ -96,6 +99,7 @@ protected:
 
     static inline TempDirectory* folder = nullptr;
     static inline CommandRun* clipRun = nullptr;
+    static inline std::vector<std::string> laidOut;
 };
 
 TEST_F(RenderedClip, HoldsFpsFramesOfH264AndOneSecondOfAac)
@@ -135,9 +139,10 @@ TEST_F(RenderedClip, SaysWhatItWroteInItsLastLine)
     EXPECT_NE(clipRun->out.find("Wrote clip.mp4: 1.00 s, 12 frames of 320 x 180, "), std::string::npos)
         << clipRun->out;
     EXPECT_NE(clipRun->out.find("frame 12 of 12 (100 %)"), std::string::npos) << clipRun->out;
-    for (const std::string& name : files_in(folder->path())) {
-        EXPECT_EQ(name.find(".partial"), std::string::npos) << "a temporary file was left behind: " << name;
-    }
+    std::vector<std::string> expected = laidOut;
+    expected.push_back("clip.mp4");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files_in(folder->path()), expected) << "a temporary file was left behind";
 }
 
 TEST_F(RenderedClip, SoundIsTheMusicCutToTheRange)
@@ -409,35 +414,227 @@ TEST(VideoModule, MissingStopsAVideoRenderWithOneLineAndLeavesStillsWorking)
 }
 
 // ---------------------------------------------------------------------------
-// Stopped from outside part-way.
+// Stopped from outside part-way, by a request or outright: the file being
+// written has no name, so nothing is left of it.
 
-TEST(StoppedRender, EndsCleanlyAndLeavesNoFile)
+// The size of the file the program is writing in `folder` and has not named
+// yet (/proc shows it as "FOLDER/#INODE (deleted)"); 0 while there is none.
+uintmax_t unnamed_file_bytes(pid_t pid, const fs::path& folder)
 {
-    const TempDirectory folder("render-stopped", {.keepAfterFailure = true});
+    const std::string prefix = fs::canonical(folder).string() + "/#";
+    std::error_code error;
+    for (fs::directory_iterator entry("/proc/" + std::to_string(pid) + "/fd", error), end;
+         !error && entry != end; entry.increment(error)) {
+        const std::string target = fs::read_symlink(entry->path(), error).string();
+        if (!error && target.starts_with(prefix) && target.ends_with(" (deleted)")) {
+            const uintmax_t bytes = fs::file_size(entry->path(), error); // through the link, the file's own size
+            return error ? 0 : bytes;
+        }
+    }
+    return 0;
+}
+
+// Whether the program still has its own handler for the signal: a stop
+// signal's handler puts the default action back once it has run.
+bool catches(pid_t pid, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("SigCgt:")) {
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
+        }
+    }
+    return false;
+}
+
+struct Interruption {
+    const char* name;
+    std::vector<int> signals; // each sent once the program has taken the one before
+    const char* said;         // the program's line; empty when a signal ends it outright
+};
+
+class InterruptedRender : public testing::TestWithParam<Interruption> {};
+
+TEST_P(InterruptedRender, LeavesNoFileBehind)
+{
+    const Interruption& interruption = GetParam();
+    const TempDirectory folder(std::string("render-interrupted-") + interruption.name, {.keepAfterFailure = true});
     lay_out_render_production(folder.path());
     const std::vector<std::string> before = files_in(folder.path());
-    // Far more frames than are drawn before the stop request arrives.
+    // Far more frames than are drawn before the signal arrives.
     ProgramRun run({.program = ZARMUN_PROGRAM,
                     .workingFolder = folder.path(),
                     .withoutDisplay = true,
                     .arguments = {"--render", "long.mp4", "--size", "160x90", "--fps", "240"}});
     ASSERT_TRUE(run.started());
-    // The temporary file is made once the engine is up and the frames begin.
+    // Bytes in the file: the engine is up and the frames are being written.
     const auto deadline = std::chrono::steady_clock::now() + 120s;
-    while (!fs::exists(folder.file("long.mp4.partial")) && !run.has_exited() &&
+    while (unnamed_file_bytes(run.pid(), folder.path()) == 0 && !run.has_exited() &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
     }
-    ASSERT_TRUE(fs::exists(folder.file("long.mp4.partial"))) << run.ending() << ":\n" << run.output();
-    run.send_signal(SIGINT);
+    ASSERT_FALSE(run.has_exited()) << run.ending() << ":\n" << run.output();
+    ASSERT_GT(unnamed_file_bytes(run.pid(), folder.path()), 0u) << "no file being written:\n" << run.output();
+    for (size_t i = 0; i < interruption.signals.size(); ++i) {
+        if (i > 0) {
+            // Two signals sent at once are one: the second waits for the first to be taken.
+            const int previous = interruption.signals[i - 1];
+            while (!run.has_exited() && catches(run.pid(), previous) && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(1ms);
+            }
+        }
+        run.send_signal(interruption.signals[i]);
+    }
     const std::optional<int> status = run.wait_for_exit(60s);
     const std::string output = run.output();
     std::cout << output << std::flush;
-    ASSERT_TRUE(status.has_value()) << "did not end after the stop request";
-    EXPECT_EQ(*status, 1);
-    EXPECT_NE(output.find("Stop requested (SIGINT); the render ends and long.mp4 is not written\n"),
-              std::string::npos);
+    ASSERT_TRUE(run.has_exited()) << "did not end after " << interruption.name;
+    if (*interruption.said != '\0') {
+        EXPECT_EQ(status, 1) << run.ending();
+        EXPECT_NE(output.find(interruption.said), std::string::npos) << output;
+    } else {
+        // Ended by the signal, or (a second one coming as the render was
+        // ending after the first) with status 1 anyway.
+        EXPECT_NE(status, 0) << run.ending();
+    }
+    EXPECT_EQ(output.find("Wrote"), std::string::npos) << output;
     EXPECT_EQ(files_in(folder.path()), before);
 }
+
+const Interruption interruptions[] = {
+    {"SIGINT", {SIGINT}, "Stop requested (SIGINT); the render ends and long.mp4 is not written\n"},
+    {"SIGTERM", {SIGTERM}, "Stop requested (SIGTERM); the render ends and long.mp4 is not written\n"},
+    {"SIGHUP", {SIGHUP}, "Stop requested (SIGHUP); the render ends and long.mp4 is not written\n"},
+    {"TwoQuickSIGINTs", {SIGINT, SIGINT}, ""},
+    {"SIGKILL", {SIGKILL}, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRender, testing::ValuesIn(interruptions),
+                         [](const testing::TestParamInfo<Interruption>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Where the file cannot be written whole: one line, status 1, and the file
+// that was at the name stays as it was.
+
+// The failure's one line on standard error; standard output has the
+// engine's lines of a render that began, and no "Wrote".
+void expect_one_line(const CommandRun& run, const std::string& line)
+{
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, line);
+    EXPECT_EQ(run.out.find("Wrote"), std::string::npos) << run.out;
+}
+
+struct LimitedRender {
+    const char* name;
+    const char* arguments;
+    const char* said;
+};
+
+class RenderPastTheFileSizeLimit : public testing::TestWithParam<LimitedRender> {};
+
+TEST_P(RenderPastTheFileSizeLimit, SaysSoInOneLineAndKeepsTheOldFile)
+{
+    const LimitedRender& render = GetParam();
+    const TempDirectory folder(std::string("render-limited-") + render.name, {.keepAfterFailure = true});
+    lay_out_render_production(folder.path());
+    write_text_file(folder.file("old.png"), "the old picture");
+    write_text_file(folder.file("old.mp4"), "the old video");
+    const std::vector<std::string> before = files_in(folder.path());
+    // Both files are several times this.
+    const CommandRun run = run_render_with_file_size_limit(folder.path(), render.arguments, 8);
+    expect_one_line(run, render.said);
+    EXPECT_EQ(read_text(folder.file("old.png")), "the old picture");
+    EXPECT_EQ(read_text(folder.file("old.mp4")), "the old video");
+    EXPECT_EQ(files_in(folder.path()), before);
+}
+
+const LimitedRender limited_renders[] = {
+    {"Still", "--still 1 old.png", "Cannot write old.png: File too large\n"},
+    {"Video", "--render old.mp4 --fps 12 --from 1 --to 2", "Cannot write old.mp4: File too large\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, RenderPastTheFileSizeLimit, testing::ValuesIn(limited_renders),
+                         [](const testing::TestParamInfo<LimitedRender>& info) { return info.param.name; });
+
+TEST(RenderOnAFullDisk, SaysSoInOneLineAndKeepsTheOldPicture)
+{
+    const TempDirectory folder("render-full-disk", {.keepAfterFailure = true});
+    lay_out_render_production(folder.path());
+    SmallDisk disk(folder.file("disk"), 200);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << disk.why_not();
+    }
+    const fs::path good = fs::path(ZARMUN_REFERENCE_STILLS) / "still_003s.png";
+    fs::copy_file(good, disk.path() / "x.png");
+    // The still is several times this.
+    disk.fill_leaving(8 * 1024);
+    const CommandRun run = run_render(folder.path(), "--still 1 disk/x.png");
+    expect_one_line(run, "Cannot write disk/x.png: No space left on device\n");
+    EXPECT_EQ(read_text(disk.path() / "x.png"), read_text(good));
+    EXPECT_EQ(files_in(disk.path()), (std::vector<std::string>{"filler", "x.png"}));
+}
+
+// ---------------------------------------------------------------------------
+// Two renders to one name at once: each its own file until the end, the last
+// to finish wins, and what is at the name is whole.
+
+struct SharedName {
+    const char* name;
+    const char* arguments; // the file is ../out/<name>
+    void (*expect_whole)(const fs::path& file);
+};
+
+void expect_whole_clip(const fs::path& file)
+{
+    const std::vector<StreamFacts> streams = stream_facts(file);
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_EQ(streams[0].frames, clip_fps);
+    EXPECT_EQ(streams[1].codec, "aac");
+}
+
+void expect_whole_still(const fs::path& file)
+{
+    const Picture still = read_png(file);
+    EXPECT_EQ(still.width, clip_width);
+    EXPECT_EQ(still.height, clip_height);
+}
+
+class TwoRendersToOneName : public testing::TestWithParam<SharedName> {};
+
+TEST_P(TwoRendersToOneName, BothEndAndTheFileAtTheNameIsWhole)
+{
+    const SharedName& shared = GetParam();
+    const TempDirectory folder(std::string("render-shared-") + shared.name, {.keepAfterFailure = true});
+    const fs::path out = folder.file("out");
+    fs::create_directory(out);
+    const fs::path productions[] = {folder.file("one"), folder.file("two")};
+    for (const fs::path& production : productions) {
+        fs::create_directory(production);
+        lay_out_render_production(production);
+    }
+    CommandRun runs[2];
+    std::thread second([&] { runs[1] = run_render(productions[1], shared.arguments); });
+    runs[0] = run_render(productions[0], shared.arguments);
+    second.join();
+    for (const CommandRun& run : runs) {
+        const std::string said = run.out + run.err;
+        EXPECT_TRUE(run.status == 0 || (run.status == 1 && std::count(said.begin(), said.end(), '\n') == 1))
+            << run.status << ":\n" << said;
+    }
+    EXPECT_EQ(files_in(out), std::vector<std::string>{shared.name});
+    shared.expect_whole(out / shared.name);
+}
+
+const SharedName shared_names[] = {
+    {"clip.mp4", "--render ../out/clip.mp4 --fps 12 --from 1 --to 2", expect_whole_clip},
+    {"still.png", "--still 1 ../out/still.png", expect_whole_still},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, TwoRendersToOneName, testing::ValuesIn(shared_names),
+                         [](const testing::TestParamInfo<SharedName>& info) {
+                             return std::string(info.param.name).substr(0, std::string(info.param.name).find('.'));
+                         });
 
 } // namespace

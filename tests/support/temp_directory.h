@@ -35,3 +35,6 @@ private:
 void write_text_file(const std::filesystem::path& path, const std::string& text);
 void write_bytes(const std::filesystem::path& path, const std::vector<unsigned char>& bytes);
 std::string read_text(const std::filesystem::path& path);
+
+// The names of everything in the folder, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& folder);

@@ -250,7 +250,7 @@ TEST_F(TrackStoreTest, WriterReportsAFileItCannotWrite)
     EXPECT_FALSE(write_track_file("no-such-directory/sync_x.track", {{0, 1.0f, 0}}));
     std::filesystem::create_directory("sync_folder.track");
     EXPECT_FALSE(write_track_file("sync_folder.track", {{0, 1.0f, 0}}));
-    EXPECT_FALSE(std::filesystem::exists("sync_folder.track.partial"));
+    EXPECT_EQ(names_in("."), std::vector<std::string>{"sync_folder.track"}); // nothing left of either file
 }
 
 // A reader holding the old file (here: a second name for it) keeps the old
@@ -272,7 +272,8 @@ TEST_F(TrackStoreTest, WriterReplacesTheFileWholeAndNeverWritesThroughALink)
     EXPECT_FALSE(std::filesystem::is_symlink("sync_linked.track"));
     expect_keys(keys_of(*find_or_load_track("linked")), {{3, 3.0f, 0}});
     EXPECT_EQ(read_text("target.txt"), "not a track");
-    EXPECT_FALSE(std::filesystem::exists("sync_kept.track.partial"));
+    EXPECT_EQ(names_in("."), (std::vector<std::string>{"held_by_a_reader.track", "sync_kept.track",
+                                                        "sync_linked.track", "target.txt"}));
 }
 
 TEST(TrackDeviceDestruction, FreesEverythingAndStopsBeingTheCurrentDevice)

@@ -19,7 +19,7 @@ std::filesystem::path tracks_dir() { return "tracks"; }
 bool holds_a_track_file(const std::filesystem::path& folder)
 {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        if (entry.path().extension() == ".track" || entry.path().extension() == ".partial")
+        if (entry.path().extension() == ".track" || entry.path().extension() == ".tmp")
             return true;
     }
     return false;

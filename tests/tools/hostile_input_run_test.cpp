@@ -1,5 +1,6 @@
 // Each tool that reads a file, given a file it cannot use, ends with status
-// 1 and one line on standard error naming that file, and writes nothing.
+// 1 and one line on standard error naming that file, and writes nothing;
+// each tool that writes, given somewhere it cannot write, the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/command_run.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_directory.h"
 
 namespace {
@@ -127,5 +129,36 @@ TEST(HostileInput, EveryToolRefusesAnOutputItCannotWriteInOneLine)
         SCOPED_TRACE(c.tool);
         expect_one_line_refusal(run_command(c.command, directory.path()), c.names, "");
         EXPECT_TRUE(std::filesystem::is_empty(folder));
+    }
+}
+
+// A disk that fills up part-way through a file: one line, status 1, no part
+// of a file, and a file that was at the name stays as it was.
+TEST(HostileInput, EveryWriterOnAFullDiskSaysSoAndLeavesNoPartOfAFile)
+{
+    TempDirectory directory{"tools-full-disk", {.keepAfterFailure = true}};
+    struct Case {
+        const char* tool;
+        const char* binary;
+        const char* arguments; // OUT stands for the full disk's folder
+        const char* first_file; // the first (or only) file it writes there, several times the room left
+    };
+    const Case cases[] = {
+        {"mesh-baker", MESH_BAKER, "sphere 1 64 32 OUT/planet.mesh", "planet.mesh"},
+        {"texture-gen", TEXTURE_GEN, "OUT --small", "jupiter_color_corrected.jpg"},
+        {"music-synth", MUSIC_SYNTH, "OUT/music.mp3 --seconds 1", "music.mp3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        SmallDisk disk(directory.file("disk"), 200);
+        if (!disk.mounted())
+            GTEST_SKIP() << disk.why_not();
+        const std::filesystem::path old = disk.path() / c.first_file;
+        write_text_file(old, "old");
+        disk.fill_leaving(4096);
+        const std::string command = shell_quoted(c.binary) + " " + with_output_folder(c.arguments, disk.path());
+        expect_one_line_refusal(run_command(command, directory.path()), old.string(), "No space left on device");
+        EXPECT_EQ(read_text(old), "old");
+        EXPECT_EQ(names_in(disk.path()), (std::vector<std::string>{"filler", c.first_file}));
     }
 }

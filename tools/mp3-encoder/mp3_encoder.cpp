@@ -1,9 +1,10 @@
 #include "tools/mp3-encoder/mp3_encoder.h"
 
+#include "assets/whole_file.h"
+
 #include <lame/lame.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 
 namespace {
@@ -92,10 +93,7 @@ bool encode_mp3(const std::string& path, const std::vector<int16_t>& interleaved
     if (tag_size > 0 && tag_size <= mp3.size())
         std::copy(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(tag_size), mp3.begin());
 
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) return fail(error, "mp3 encoder: cannot create \"" + path + "\"");
-    file.write(reinterpret_cast<const char*>(mp3.data()), static_cast<std::streamsize>(mp3.size()));
-    file.close();
-    if (!file) return fail(error, "mp3 encoder: cannot write \"" + path + "\"");
+    if (const std::string failure = write_whole_file(path, mp3); !failure.empty())
+        return fail(error, "mp3 encoder: cannot write \"" + path + "\": " + failure);
     return true;
 }

@@ -14,6 +14,8 @@ struct Image {
     void set(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 };
 
-// Both return false and fill `error` with one line when the file cannot be written.
+// Each picture is written whole or not at all (a file already at the path
+// stays as it was). Both return false and fill `error` with one line when the
+// file cannot be written.
 bool write_png(const Image& image, const std::string& path, std::string* error);
 bool write_jpg(const Image& image, const std::string& path, std::string* error);
