@@ -35,8 +35,9 @@ public:
     // rest to the worker. On failure returns false with one line in *error,
     // and no worker runs. A fault the worker finds later, the music going on
     // past the cap or memory running out it reports in one line on standard
-    // output; the music then ends there. Throws std::system_error when the
-    // worker cannot start.
+    // output; the music then ends there. Throws std::bad_alloc or
+    // std::system_error when memory or a thread for the worker is not to be
+    // had.
     bool start(const std::string& path, uint64_t lead_frames, std::string* error);
 
     // Copies up to `max_frames` decoded frames from frame `first` on into
