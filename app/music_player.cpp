@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <vector>
 
 #include "app/music_decoder.h"
@@ -77,12 +79,12 @@ void fill_device_buffer(void*, Uint8* stream, int length) {
     const uint64_t frames = static_cast<uint64_t>(length / bytes_per_frame);
     std::lock_guard<std::mutex> guard(player.progress_lock);
     const uint64_t first = player.progress.frames_handed;
-    const MusicStretch stretch = player.music->stretch_at(first);
-    const uint64_t copied = std::min(frames, stretch.frames);
-    if (copied > 0) std::memcpy(stream, stretch.samples, static_cast<size_t>(copied) * bytes_per_frame);
-    std::memset(stream + copied * bytes_per_frame, 0, static_cast<size_t>(length) - copied * bytes_per_frame);
+    // SDL's buffer comes from its allocator, aligned for any sample type.
+    const MusicCopy copy = player.music->copy_frames(first, reinterpret_cast<int16_t*>(stream), frames);
+    std::memset(stream + copy.frames * bytes_per_frame, 0,
+                static_cast<size_t>(length) - copy.frames * bytes_per_frame);
     player.progress.frames_before_last = first;
-    player.progress.frames_handed = first + (stretch.complete ? frames : copied);
+    player.progress.frames_handed = first + (copy.complete ? frames : copy.frames);
     player.progress.last_callback = now;
     player.progress.started = true;
 }
@@ -163,31 +165,57 @@ void continue_from(double seconds) {
     player.last_position = seconds;
 }
 
-}  // namespace
+// The music is given up: its device and its samples go.
+void drop_music() {
+    player.close_device();
+    player.music.reset();
+}
 
-void start_music(const std::string& path, const char* audio_driver) {
-    stop_music();
+// One line says why, then the clock runs on its own from now.
+void play_silently_as_unplayable(const std::string& path, const char* why, const char* detail) {
+    std::printf("music: cannot play \"%s\": %s%s; running silently on a steady clock\n", path.c_str(), why,
+                detail);
+    std::fflush(stdout);
+    play_silently();
+}
+
+// Decodes the start of the music and opens the device on it, or plays
+// silently.
+void start_playing(const std::string& path, const char* audio_driver) {
     std::string error;
     player.music = std::make_unique<StreamedMusic>();
     if (!player.music->start(path, lead_frames, &error)) {
-        std::printf("music: cannot play \"%s\": %s; running silently on a steady clock\n",
-                    path.c_str(), error.c_str());
-        std::fflush(stdout);
-        player.music.reset();
-        play_silently();
+        drop_music();
+        play_silently_as_unplayable(path, error.c_str(), "");
         return;
     }
     player.device = open_output(audio_driver, &error);
     if (player.device == 0) {
-        std::printf("music: no audio output device (%s); running silently on a steady clock\n",
-                    error.c_str());
+        drop_music();
+        std::printf("music: no audio output device (%s); running silently on a steady clock\n", error.c_str());
         std::fflush(stdout);
-        player.music.reset();
         play_silently();
         return;
     }
     player.source = ClockSource::device;
     SDL_PauseAudioDevice(player.device, 0);
+}
+
+}  // namespace
+
+void start_music(const std::string& path, const char* audio_driver) {
+    stop_music();
+    // Memory running out, or no thread for the decoding, leaves the show
+    // silent as a damaged file does; the lines are made without the heap.
+    try {
+        start_playing(path, audio_driver);
+    } catch (const std::bad_alloc&) {
+        drop_music();
+        play_silently_as_unplayable(path, "there is not enough memory to hold it", "");
+    } catch (const std::system_error& failure) {
+        drop_music();
+        play_silently_as_unplayable(path, "its decoding cannot start: ", failure.what());
+    }
 }
 
 double music_position() {

@@ -8,8 +8,9 @@
 // starts playing from the beginning. `audio_driver` names an SDL audio
 // driver to use instead of the automatic choice (tests use "dummy"); the
 // automatic choice never takes the "disk" or "dummy" drivers. When the file
-// cannot be decoded or no output device opens, one line says so on standard
-// output and the music runs silently on a steady real-time clock instead.
+// cannot be decoded, memory runs out or no output device opens, one line
+// says so on standard output and the music runs silently on a steady
+// real-time clock instead.
 void start_music(const std::string& path, const char* audio_driver = nullptr);
 
 // Seconds of music audible now: 0 before start_music, then growing smoothly,

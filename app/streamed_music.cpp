@@ -2,24 +2,25 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <new>
 
 namespace {
 
 constexpr uint64_t worker_chunk_frames = 16 * 1024;
-// The header's length is only what the file says: leave room for a file
-// that is longer, and take a file that says nothing to be a long one.
-constexpr uint64_t spare_frames = 10 * music_output_rate;
-constexpr uint64_t unannounced_capacity_frames = 20 * 60 * music_output_rate;
+// About 1.5 s (256 KiB) a block, so the longest music takes under a
+// thousand; a whole number of chunks, so no chunk straddles two blocks.
+constexpr uint64_t block_frames = 4 * worker_chunk_frames;
+constexpr size_t block_samples = block_frames * music_output_channels;
+constexpr size_t bytes_per_frame = music_output_channels * sizeof(int16_t);
 // A file ending this much before its announced length was cut short.
 constexpr uint64_t truncation_frames = music_output_rate;
-
-uint64_t capacity_for(uint64_t announced) {
-    return announced == 0 ? unannounced_capacity_frames : announced + announced / 4 + spare_frames;
-}
 
 double seconds_of(uint64_t frames) { return static_cast<double>(frames) / music_output_rate; }
 
 }  // namespace
+
+StreamedMusic::StreamedMusic(uint64_t cap_frames) : cap_frames_(cap_frames), reader_(cap_frames) {}
 
 StreamedMusic::~StreamedMusic() {
     stopping_.store(true, std::memory_order_relaxed);
@@ -29,12 +30,13 @@ StreamedMusic::~StreamedMusic() {
 bool StreamedMusic::start(const std::string& path, uint64_t lead_frames, std::string* error) {
     path_ = path;
     if (!reader_.open(path, error)) return false;
-    announced_frames_ = reader_.announced_frames();
-    capacity_frames_ = capacity_for(announced_frames_);
-    // Left uninitialised: pages are only touched as the worker fills them.
-    samples_.reset(new int16_t[capacity_frames_ * music_output_channels]);
+    blocks_.resize((cap_frames_ + block_frames - 1) / block_frames);
     for (;;) {
         const MusicRead read = decode_chunk();
+        if (out_of_memory_) {
+            *error = "there is not enough memory to hold it";
+            return false;
+        }
         if (!read.error.empty()) {
             *error = read.error;
             return false;
@@ -53,12 +55,21 @@ bool StreamedMusic::start(const std::string& path, uint64_t lead_frames, std::st
     return true;
 }
 
-MusicStretch StreamedMusic::stretch_at(uint64_t first) const {
+MusicCopy StreamedMusic::copy_frames(uint64_t first, int16_t* out, uint64_t max_frames) const {
     // The flag before the count: a count read after `complete` is final.
     const bool complete = complete_.load(std::memory_order_acquire);
     const uint64_t decoded = decoded_frames_.load(std::memory_order_acquire);
-    if (first >= decoded) return {nullptr, 0, complete};
-    return {samples_.get() + first * music_output_channels, decoded - first, complete};
+    const uint64_t available = first < decoded ? std::min(max_frames, decoded - first) : 0;
+    for (uint64_t copied = 0; copied < available;) {
+        const uint64_t frame = first + copied;
+        const uint64_t offset = frame % block_frames;
+        const uint64_t count = std::min(available - copied, block_frames - offset);
+        std::memcpy(out + copied * music_output_channels,
+                    blocks_[frame / block_frames].get() + offset * music_output_channels,
+                    count * bytes_per_frame);
+        copied += count;
+    }
+    return {available, complete};
 }
 
 void StreamedMusic::wait_until_complete() {
@@ -66,46 +77,70 @@ void StreamedMusic::wait_until_complete() {
 }
 
 void StreamedMusic::decode_rest() {
-    while (!stopping_.load(std::memory_order_relaxed)) {
-        const MusicRead read = decode_chunk();
-        if (is_last(read)) {
-            finish(read);
-            return;
+    try {
+        while (!stopping_.load(std::memory_order_relaxed)) {
+            const MusicRead read = decode_chunk();
+            if (is_last(read)) {
+                finish(read);
+                return;
+            }
         }
+    } catch (const std::bad_alloc&) {  // a line of text could not be made
+        out_of_memory_ = true;
+        finish(MusicRead{});
     }
 }
 
-// One chunk decoded into the buffer and published.
+// One chunk decoded into its block and published; the block is allocated
+// when the chunk is its first. At the cap there is no room, and the reader
+// only looks whether the music goes on.
 MusicRead StreamedMusic::decode_chunk() {
     const uint64_t decoded = decoded_frames_.load(std::memory_order_relaxed);
-    const uint64_t room = std::min(worker_chunk_frames, capacity_frames_ - decoded);
-    const MusicRead read = reader_.read(samples_.get() + decoded * music_output_channels, room);
+    int16_t* into = nullptr;
+    uint64_t room = 0;
+    if (decoded < cap_frames_) {
+        std::unique_ptr<int16_t[]>& block = blocks_[decoded / block_frames];
+        // Left uninitialised: pages are only touched as the worker fills them.
+        if (!block) block.reset(new (std::nothrow) int16_t[block_samples]);
+        if (!block) {
+            out_of_memory_ = true;
+            MusicRead none;
+            none.finished = true;
+            return none;
+        }
+        const uint64_t offset = decoded % block_frames;
+        into = block.get() + offset * music_output_channels;
+        room = std::min(worker_chunk_frames, block_frames - offset);
+    }
+    const MusicRead read = reader_.read(into, room);
     decoded_frames_.store(decoded + read.frames, std::memory_order_release);
     return read;
 }
 
-bool StreamedMusic::is_last(const MusicRead& read) const {
-    return read.finished || !read.error.empty() ||
-           decoded_frames_.load(std::memory_order_relaxed) == capacity_frames_;
-}
+bool StreamedMusic::is_last(const MusicRead& read) const { return read.finished || !read.error.empty(); }
 
-// The music is complete: a fault or an early end is said in one line.
+// The music is complete: a fault, an early end or the cap is said in one
+// line.
 void StreamedMusic::finish(const MusicRead& last) {
     const uint64_t decoded = decoded_frames_.load(std::memory_order_relaxed);
-    if (!last.error.empty()) {
+    const uint64_t announced = reader_.announced_frames();
+    if (out_of_memory_) {
+        report("cannot be held in memory", "out of memory");
+    } else if (!last.error.empty()) {
         report("is damaged", last.error);
-    } else if (last.finished && decoded + truncation_frames < announced_frames_) {
-        char announced[64];
-        std::snprintf(announced, sizeof announced, "it announces %.1f s", seconds_of(announced_frames_));
-        report("is cut short", announced);
-    } else if (!last.finished) {
-        report("is longer than it announces", "the rest is left out");
+    } else if (last.beyond_cap) {
+        report_music_beyond_cap(path_, cap_frames_);
+    } else if (decoded + truncation_frames < announced) {
+        char said[64];
+        std::snprintf(said, sizeof said, "it announces %.1f s", seconds_of(announced));
+        report("is cut short", said);
     }
     complete_.store(true, std::memory_order_release);
 }
 
-void StreamedMusic::report(const char* what, const std::string& detail) const {
-    std::printf("music: \"%s\" %s after %.1f s (%s); silence after that\n", path_.c_str(), what,
-                seconds_of(decoded_frames_.load(std::memory_order_relaxed)), detail.c_str());
+void StreamedMusic::report(const char* what, std::string_view detail) const {
+    std::printf("music: \"%s\" %s after %.1f s (%.*s); silence after that\n", path_.c_str(), what,
+                seconds_of(decoded_frames_.load(std::memory_order_relaxed)), static_cast<int>(detail.size()),
+                detail.data());
     std::fflush(stdout);
 }

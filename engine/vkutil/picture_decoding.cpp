@@ -1,16 +1,37 @@
 #include "engine/vkutil/picture_decoding.h"
+#include "engine/vkutil/jpeg_huffman_check.h"
+
+#include <cstring>
+
+namespace {
+
+// stb_image copies no bytes to a buffer not yet made (a PNG's first image
+// data chunk when it is empty); memcpy wants a buffer even then.
+void* copy_bytes(void* to, const void* from, size_t count)
+{
+    return count == 0 ? to : std::memcpy(to, from, count);
+}
+
+} // namespace
 
 // The program's one copy of the decoder.
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_JPEG
 #define STBI_ONLY_PNG
+#define memcpy copy_bytes
 #include <stb_image.h>
+#undef memcpy
 
 namespace vkutil {
 
 DecodedPicture decode_picture(const char* file, uint32_t largestSide)
 {
     DecodedPicture picture;
+    // Refused as a file that is no picture, before the decoder reads a table
+    // that would overflow it (its header read included).
+    if (!jpeg_huffman_tables_fit(file)) {
+        return picture;
+    }
     int file_channels = 0;
     if (!stbi_info(file, &picture.width, &picture.height, &file_channels)) {
         return picture;

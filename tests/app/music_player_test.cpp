@@ -123,6 +123,28 @@ TEST_F(MusicPlayer, ProcessEndsCleanlyWhileTheMusicPlays) {
     }
 }
 
+// A header claiming far more than the file holds: one line says so, the
+// music plays what the file holds and the clock goes on past it.
+TEST_F(MusicPlayer, CraftedLengthIsSaidOnceAndTheClockGoesOnPastTheMusic) {
+    const auto path = scratch.file("music.mp3");
+    write_tone_mp3(path, 44100, 2, 0.5, 440.0);
+    set_announced_mp3_frames(path, 0x7fffffff);
+    testing::internal::CaptureStdout();
+    start_music(path.string(), "dummy");
+    // The device clock passes the music's end only once its decoding is
+    // over, and with that its line said.
+    const Clock::time_point start = Clock::now();
+    while (music_position() < 0.8 && Clock::now() - start < 20s) std::this_thread::sleep_for(10ms);
+    const double position = music_position();
+    stop_music();
+    const std::string output = testing::internal::GetCapturedStdout();
+
+    EXPECT_GE(position, 0.8);
+    EXPECT_EQ(output.find('\n'), output.size() - 1) << "not exactly one line: " << output;
+    EXPECT_EQ(output.rfind("music: \"" + path.string() + "\" is cut short after 0.5 s (it announces ", 0), 0u)
+        << output;
+}
+
 // Seeking and pausing work alike on the device clock and on the steady
 // clock that stands in when there is no device.
 class MusicControls : public MusicPlayer, public testing::WithParamInterface<const char*> {

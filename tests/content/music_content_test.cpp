@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/music_decoder.h"
+#include "app/streamed_music.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,6 +86,22 @@ TEST(Music, LastsTheWholeProductionWithHeadroom) {
     for (int16_t v : s) peak = std::max(peak, std::abs(static_cast<int>(v)));
     EXPECT_LT(peak, 32767 * 9 / 10) << "no clipping, and room to spare";
     EXPECT_GT(peak, 32767 / 3) << "normalised to a usable level";
+}
+
+// As a show plays it: streamed, the same samples, and nothing said (its
+// header announces its length, which it holds).
+TEST(Music, StreamsWholeWithoutALine) {
+    testing::internal::CaptureStdout();
+    StreamedMusic streamed;
+    std::string error;
+    ASSERT_TRUE(streamed.start(music_file, music_output_rate / 2, &error)) << error;
+    streamed.wait_until_complete();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    std::vector<int16_t> samples(music().size() + music_output_channels);
+    const MusicCopy copy = streamed.copy_frames(0, samples.data(), samples.size() / music_output_channels);
+    EXPECT_TRUE(copy.complete);
+    samples.resize(copy.frames * music_output_channels);
+    EXPECT_TRUE(samples == music()) << copy.frames << " frames streamed";
 }
 
 TEST(Music, IsAudibleThroughoutAndFadesToSilenceAtTheEnd) {

@@ -10,6 +10,8 @@
 namespace {
 
 constexpr int kBitrateKbps = 128;
+// LAME's V2: the bit rate follows the sound, from 32 kbps for silence up.
+constexpr float kVbrQuality = 2.0f;
 // Samples per channel handed to LAME at a time.
 constexpr int kChunkFrames = 8192;
 
@@ -32,16 +34,21 @@ bool is_mpeg_rate(int rate) {
 // LAME asks for at least 1.25 * samples + 7200 bytes of room per call.
 size_t worst_case_bytes(int frames) { return static_cast<size_t>(frames) * 5 / 4 + 7200; }
 
-LameHandle open_lame(int sample_rate, int channels) {
+LameHandle open_lame(int sample_rate, int channels, Mp3Form form) {
     LameHandle lame(lame_init());
     if (!lame) return lame;
     lame_set_in_samplerate(lame.get(), sample_rate);
     lame_set_out_samplerate(lame.get(), sample_rate);
     lame_set_num_channels(lame.get(), channels);
     lame_set_mode(lame.get(), channels == 1 ? MONO : JOINT_STEREO);
-    lame_set_brate(lame.get(), kBitrateKbps);
+    if (form.variable_bitrate) {
+        lame_set_VBR(lame.get(), vbr_default);
+        lame_set_VBR_quality(lame.get(), kVbrQuality);
+    } else {
+        lame_set_brate(lame.get(), kBitrateKbps);
+    }
     lame_set_quality(lame.get(), 5);
-    lame_set_bWriteVbrTag(lame.get(), 1);
+    lame_set_bWriteVbrTag(lame.get(), form.without_length_tag ? 0 : 1);
     if (lame_init_params(lame.get()) < 0) lame.reset();
     return lame;
 }
@@ -59,7 +66,7 @@ int encode_chunk(lame_global_flags* lame, const int16_t* samples, int frames, in
 }  // namespace
 
 bool encode_mp3(const std::string& path, const std::vector<int16_t>& interleaved,
-                int sample_rate, int channels, std::string* error) {
+                int sample_rate, int channels, std::string* error, Mp3Form form) {
     if (channels != 1 && channels != 2)
         return fail(error, "mp3 encoder: " + std::to_string(channels) +
                                " channels (only 1 or 2 are supported)");
@@ -69,7 +76,7 @@ bool encode_mp3(const std::string& path, const std::vector<int16_t>& interleaved
     if (interleaved.size() % static_cast<size_t>(channels) != 0)
         return fail(error, "mp3 encoder: the sample count is not a whole number of frames");
 
-    LameHandle lame = open_lame(sample_rate, channels);
+    LameHandle lame = open_lame(sample_rate, channels, form);
     if (!lame) return fail(error, "mp3 encoder: LAME refused the encoding parameters");
 
     std::vector<unsigned char> mp3;
@@ -87,9 +94,10 @@ bool encode_mp3(const std::string& path, const std::vector<int16_t>& interleaved
     if (tail < 0) return fail(error, "mp3 encoder: LAME failed with code " + std::to_string(tail));
     mp3.insert(mp3.end(), chunk.begin(), chunk.begin() + tail);
 
-    // The first frame is a placeholder for the LAME tag (delay, padding,
+    // With a tag, the first frame is its placeholder (delay, padding,
     // length), which is only known now that everything is encoded.
-    const size_t tag_size = lame_get_lametag_frame(lame.get(), chunk.data(), chunk.size());
+    const size_t tag_size =
+        form.without_length_tag ? 0 : lame_get_lametag_frame(lame.get(), chunk.data(), chunk.size());
     if (tag_size > 0 && tag_size <= mp3.size())
         std::copy(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(tag_size), mp3.begin());
 

@@ -1,11 +1,11 @@
 #include "tools/texture-gen/colour.h"
 #include "tools/texture-gen/textures.h"
-
-#include <stb_truetype.h>
+#include "tools/texture-gen/truetype_font.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -39,66 +39,42 @@ std::vector<float> with_outline(const std::vector<float>& glyph, int size, float
     return grown;
 }
 
-uint32_t big_endian(const std::string& bytes, size_t at, int count) {
-    uint32_t value = 0;
-    for (int i = 0; i < count; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
-// stb_truetype trusts the file: every table the directory names must lie
-// inside it, or a truncated font would be read past its end.
-bool tables_inside_file(const std::string& font) {
-    constexpr size_t kDirectoryStart = 12, kRecordSize = 16;
-    if (font.size() < kDirectoryStart) return false;
-    size_t tables = big_endian(font, 4, 2);
-    if (kDirectoryStart + tables * kRecordSize > font.size()) return false;
-    for (size_t i = 0; i < tables; ++i) {
-        size_t record = kDirectoryStart + i * kRecordSize;
-        uint64_t offset = big_endian(font, record + 8, 4);
-        uint64_t length = big_endian(font, record + 12, 4);
-        if (offset + length > font.size()) return false;
-    }
-    return true;
-}
-
 } // namespace
 
-Image paint_glyph(const std::string& font, char letter, int size) {
-    stbtt_fontinfo info;
-    const auto* data = reinterpret_cast<const unsigned char*>(font.data());
-    if (!tables_inside_file(font) || stbtt_GetFontOffsetForIndex(data, 0) != 0 || !stbtt_InitFont(&info, data, 0))
-        return {};
+Image paint_glyph(const std::string& font_bytes, char letter, int size) {
+    const TrueTypeFont font(font_bytes);
+    const std::optional<FontLetter> capital = font.letter('H');
+    const std::optional<FontLetter> drawn = font.letter(letter);
+    if (!capital || !drawn) return {};
 
     // One scale for every letter, fixed by the capital H, so the title's
     // letters share a cap height whatever the one being drawn.
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    if (!stbtt_GetCodepointBox(&info, 'H', &x0, &y0, &x1, &y1) || y1 <= y0) return {};
-    float scale = kCapHeightShare * static_cast<float>(size) / static_cast<float>(y1 - y0);
-    if (!stbtt_GetCodepointBox(&info, letter, &x0, &y0, &x1, &y1) || x1 <= x0 || y1 <= y0) return {};
-    float width = static_cast<float>(x1 - x0) * scale;
+    float scale = kCapHeightShare * static_cast<float>(size) / static_cast<float>(capital->box.y1 - capital->box.y0);
+    const GlyphBox& box = drawn->box;
+    float width = static_cast<float>(box.x1 - box.x0) * scale;
     if (width > kMaxWidthShare * static_cast<float>(size)) {
         scale *= kMaxWidthShare * static_cast<float>(size) / width;
         width = kMaxWidthShare * static_cast<float>(size);
     }
-    float height = static_cast<float>(y1 - y0) * scale;
+    float height = static_cast<float>(box.y1 - box.y0) * scale;
+    // A letter far taller than the capital H is no title letter.
+    if (height > static_cast<float>(size)) return {};
 
     // Place the glyph's box in the middle of the square, to a sub-pixel: the
     // rasteriser's shift takes the fractions, whole pixels go to the origin.
     float left = 0.5f * (static_cast<float>(size) - width);
     float top = 0.5f * (static_cast<float>(size) - height);
-    float pen_x = left - static_cast<float>(x0) * scale;
-    float pen_y = top + static_cast<float>(y1) * scale;
+    float pen_x = left - static_cast<float>(box.x0) * scale;
+    float pen_y = top + static_cast<float>(box.y1) * scale;
     float shift_x = pen_x - std::floor(pen_x);
     float shift_y = pen_y - std::floor(pen_y);
-    int bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
-    stbtt_GetCodepointBitmapBoxSubpixel(&info, letter, scale, scale, shift_x, shift_y, &bx0, &by0, &bx1, &by1);
-    int bitmap_width = bx1 - bx0;
-    int bitmap_height = by1 - by0;
+    const GlyphBox pixels = font.bitmap_box(*drawn, scale, shift_x, shift_y);
+    int bitmap_width = pixels.x1 - pixels.x0;
+    int bitmap_height = pixels.y1 - pixels.y0;
     std::vector<unsigned char> coverage(static_cast<size_t>(bitmap_width) * bitmap_height, 0);
-    stbtt_MakeCodepointBitmapSubpixel(&info, coverage.data(), bitmap_width, bitmap_height, bitmap_width, scale,
-                                      scale, shift_x, shift_y, letter);
-    int origin_x = bx0 + static_cast<int>(std::floor(pen_x));
-    int origin_y = by0 + static_cast<int>(std::floor(pen_y));
+    font.draw(*drawn, scale, shift_x, shift_y, coverage.data(), bitmap_width, bitmap_height);
+    int origin_x = pixels.x0 + static_cast<int>(std::floor(pen_x));
+    int origin_y = pixels.y0 + static_cast<int>(std::floor(pen_y));
 
     std::vector<float> glyph(static_cast<size_t>(size) * size, 0.0f);
     for (int gy = 0; gy < bitmap_height; ++gy)

@@ -31,5 +31,6 @@ Image paint_black();
 // pale inside the glyph and dark in the outline and the empty surround (so
 // filtering at the edge blends towards the outline). `font` holds a
 // TrueType file.
-// Returns an empty image (width 0) when the font cannot be read.
+// Returns an empty image (width 0) when the font cannot be read safely or
+// has no simple outline for the letter (truetype_font.h).
 Image paint_glyph(const std::string& font, char letter, int size);
