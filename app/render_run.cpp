@@ -13,6 +13,7 @@
 #include "app/terminal.h"
 #include "app/video_file.h"
 #include "assets/whole_file.h"
+#include "engine/startup_failure.h"
 #include "engine/vk_engine.h"
 #include "sync/music_clock.h"
 
@@ -205,7 +206,7 @@ int run_render(const CommandLine& line)
     engine.init_without_window(settings.width, settings.height);
     if (!engine.initialized) {
         std::printf("Render stopped: no Vulkan driver is available\n");
-        return 2;
+        return status_no_usable_gpu;
     }
     const int status = render_frames(engine, settings, stripHeight, video.get(), output);
     engine.cleanup();

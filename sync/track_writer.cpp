@@ -19,9 +19,12 @@ std::vector<unsigned char> track_file_bytes(const std::vector<TrackKey>& keys)
 
 } // namespace
 
-bool write_track_file(const std::string& path, const std::vector<TrackKey>& keys)
+bool write_track_file(const std::string& path, const std::vector<TrackKey>& keys, std::string* problem)
 {
-    if (keys.size() > size_t(std::numeric_limits<int32_t>::max()))
-        return false;
-    return write_whole_file(path, track_file_bytes(keys)).empty();
+    std::string why = keys.size() > size_t(std::numeric_limits<int32_t>::max())
+                          ? "more keys than a track file can count"
+                          : write_whole_file(path, track_file_bytes(keys));
+    if (problem)
+        *problem = why;
+    return why.empty();
 }

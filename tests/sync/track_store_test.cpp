@@ -247,9 +247,12 @@ TEST_F(TrackStoreTest, WriterLaysOutTheFileByteForByteAndTheStoreReadsItBack)
 
 TEST_F(TrackStoreTest, WriterReportsAFileItCannotWrite)
 {
-    EXPECT_FALSE(write_track_file("no-such-directory/sync_x.track", {{0, 1.0f, 0}}));
+    std::string problem;
+    EXPECT_FALSE(write_track_file("no-such-directory/sync_x.track", {{0, 1.0f, 0}}, &problem));
+    EXPECT_NE(problem.find("No such file or directory"), std::string::npos) << problem;
     std::filesystem::create_directory("sync_folder.track");
-    EXPECT_FALSE(write_track_file("sync_folder.track", {{0, 1.0f, 0}}));
+    EXPECT_FALSE(write_track_file("sync_folder.track", {{0, 1.0f, 0}}, &problem));
+    EXPECT_NE(problem.find("folder"), std::string::npos) << problem;
     EXPECT_EQ(names_in("."), std::vector<std::string>{"sync_folder.track"}); // nothing left of either file
 }
 

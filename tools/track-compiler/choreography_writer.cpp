@@ -43,8 +43,9 @@ bool write_choreography(const Choreography& choreography, const std::filesystem:
         const std::filesystem::path path = output_dir / track_file_name(track.name);
         std::error_code ignored; // a folder that cannot be made shows as a file that cannot be written
         std::filesystem::create_directories(path.parent_path(), ignored);
-        if (!write_track_file(path.string(), track.keys)) {
-            error = path.string() + ": cannot write the track file";
+        std::string problem;
+        if (!write_track_file(path.string(), track.keys, &problem)) {
+            error = path.string() + ": cannot write the track file (" + problem + ")";
             return false;
         }
     }
