@@ -12,15 +12,9 @@
 #include "app/music_player.h"
 #include "app/streamed_music.h"
 #include "tests/app/music_fixture.h"
+#include "tests/support/address_sanitizer.h"
 #include "tests/support/temp_directory.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define UNDER_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define UNDER_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 namespace {
 
@@ -66,26 +60,36 @@ void leave_no_memory() {
     std::_Exit(music.copy_frames(0, frame, 1).complete ? 0 : 3);
 }
 
-TEST(MusicWithoutMemory, SaysSoInOneLineAndRunsSilently) {
+// A tone of that length to run out of memory on, when the build can limit
+// its address space; empty when it cannot.
+std::string music_to_run_out_on(const TempDirectory& scratch, double seconds) {
 #ifdef UNDER_ADDRESS_SANITIZER
-    GTEST_SKIP() << "AddressSanitizer's shadow memory needs more address space than a limit leaves";
-#endif
+    (void)scratch;
+    (void)seconds;
+    return {};
+#else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    TempDirectory scratch("app-test");
     const std::string path = scratch.file("music.mp3").string();
-    write_tone_mp3(path, 44100, 2, 2.0, 440.0);
+    write_tone_mp3(path, 44100, 2, seconds, 440.0);
+    return path;
+#endif
+}
+
+constexpr const char* no_address_space_limit =
+    "AddressSanitizer's shadow memory needs more address space than a limit leaves";
+
+TEST(MusicWithoutMemory, SaysSoInOneLineAndRunsSilently) {
+    TempDirectory scratch("app-test");
+    const std::string path = music_to_run_out_on(scratch, 2.0);
+    if (path.empty()) GTEST_SKIP() << no_address_space_limit;
     EXPECT_EXIT(start_music_with_no_memory_left(path), testing::ExitedWithCode(0),
                 "music: cannot play \"[^\n]*\": [^\n]*; running silently on a steady clock\n$");
 }
 
 TEST(MusicWithoutMemory, EndsWhereTheWorkerFindsNoneWithOneLine) {
-#ifdef UNDER_ADDRESS_SANITIZER
-    GTEST_SKIP() << "AddressSanitizer's shadow memory needs more address space than a limit leaves";
-#endif
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     TempDirectory scratch("app-test");
-    const std::string path = scratch.file("music.mp3").string();
-    write_tone_mp3(path, 44100, 2, 60.0, 440.0);
+    const std::string path = music_to_run_out_on(scratch, 60.0);
+    if (path.empty()) GTEST_SKIP() << no_address_space_limit;
     EXPECT_EXIT(decode_on_with_no_memory_left(path), testing::ExitedWithCode(0),
                 "music: \"[^\n]*\" cannot be held in memory after [0-9.]+ s \\(out of memory\\); silence after "
                 "that\n$");

@@ -1,15 +1,9 @@
 #include "tests/support/allocation_hook.h"
+#include "tests/support/address_sanitizer.h"
 
 #include <atomic>
 #include <cstddef>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define UNDER_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define UNDER_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 // The functions that call the observer share one section, whose bounds the
 // linker provides. The empty asm after each call keeps their frames on the
