@@ -1,5 +1,5 @@
 #include "engine/vkutil/picture_decoding.h"
-#include "engine/vkutil/jpeg_huffman_check.h"
+#include "engine/vkutil/picture_file_check.h"
 
 #include <cstring>
 
@@ -27,9 +27,9 @@ namespace vkutil {
 DecodedPicture decode_picture(const char* file, uint32_t largestSide)
 {
     DecodedPicture picture;
-    // Refused as a file that is no picture, before the decoder reads a table
-    // that would overflow it (its header read included).
-    if (!jpeg_huffman_tables_fit(file)) {
+    // Refused as a file that is no picture, before the decoder trusts what
+    // it should not (its header read included).
+    if (!fit_for_decoding(file)) {
         return picture;
     }
     int file_channels = 0;

@@ -1,6 +1,7 @@
-#include "engine/vkutil/jpeg_huffman_check.h"
+#include "engine/vkutil/picture_file_check.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -12,6 +13,8 @@ constexpr int start_of_image = 0xD8;
 constexpr int end_of_image = 0xD9;
 constexpr int define_huffman_tables = 0xC4;
 constexpr int most_codes = 256;
+constexpr size_t png_signature_size = 8;
+constexpr unsigned char png_signature[png_signature_size] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
 struct CloseFile {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -56,21 +59,15 @@ bool tables_fit(std::FILE* file, long length)
     return true;
 }
 
-} // namespace
-
 // Every marker segment is followed by its length, and the decoder reads any
 // it does not know by that length or stops; between segments and through
 // the coded data it only looks for the next marker. So every DHT segment it
 // could read is found by walking the segments and searching between them
 // for markers, as done here (this finds more than the decoder reads: a
-// segment after one that stops the decoder, for instance).
-bool jpeg_huffman_tables_fit(const char* file)
+// segment after one that stops the decoder, for instance). The start of
+// image marker has been read.
+bool huffman_tables_fit(std::FILE* in)
 {
-    const std::unique_ptr<std::FILE, CloseFile> stream(std::fopen(file, "rb"));
-    std::FILE* in = stream.get();
-    if (!in || std::getc(in) != marker_start || marker_code(in) != start_of_image) {
-        return true;
-    }
     for (;;) {
         int byte = std::getc(in);
         if (byte == EOF) {
@@ -100,6 +97,64 @@ bool jpeg_huffman_tables_fit(const char* file)
             return true;
         }
     }
+}
+
+uint32_t read_big_endian_32(std::FILE* in)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        value = value << 8 | uint32_t(std::max(std::getc(in), 0));
+    }
+    return value;
+}
+
+// The decoder reads a PNG's chunks one after another up to IEND, each a
+// length, a type, the data and a check sum: every one before IEND must lie
+// inside the file. The signature has been read.
+bool chunks_inside_file(std::FILE* in)
+{
+    constexpr uint32_t image_end = 0x49454E44; // "IEND"
+    if (std::fseek(in, 0, SEEK_END) != 0) {
+        return true;
+    }
+    const long long size = std::ftell(in);
+    long long at = png_signature_size;
+    while (at + 8 <= size) {
+        if (std::fseek(in, long(at), SEEK_SET) != 0) {
+            return true;
+        }
+        const long long length = read_big_endian_32(in);
+        if (read_big_endian_32(in) == image_end) {
+            return true;
+        }
+        at += 12 + length;
+        if (at > size) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool fit_for_decoding(const char* file)
+{
+    const std::unique_ptr<std::FILE, CloseFile> stream(std::fopen(file, "rb"));
+    std::FILE* in = stream.get();
+    if (!in) {
+        return true;
+    }
+    unsigned char start[png_signature_size] = {};
+    const size_t read = std::fread(start, 1, sizeof start, in);
+    if (read == sizeof start && std::equal(start, start + sizeof start, png_signature)) {
+        return chunks_inside_file(in);
+    }
+    // A JPEG starts with a marker: 0xFF, any fill bytes, then SOI.
+    if (read < 2 || start[0] != marker_start || std::fseek(in, 1, SEEK_SET) != 0 ||
+        marker_code(in) != start_of_image) {
+        return true;
+    }
+    return huffman_tables_fit(in);
 }
 
 } // namespace vkutil

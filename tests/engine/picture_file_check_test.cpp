@@ -1,7 +1,8 @@
-// A JPEG Huffman table counting more codes than a table holds is refused
-// before the decoder reads it, wherever the decoder would find it; other
-// files pass, and good ones decode as before.
-#include "engine/vkutil/jpeg_huffman_check.h"
+// What stb_image trusts and should not is refused before it reads the file:
+// a JPEG Huffman table counting more codes than a table holds, wherever the
+// decoder would find it, and a PNG chunk claiming more bytes than the file
+// holds. Other files pass, and good ones decode as before.
+#include "engine/vkutil/picture_file_check.h"
 #include "engine/vkutil/picture_decoding.h"
 #include "tests/support/temp_directory.h"
 
@@ -21,20 +22,47 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes small_jpeg()
+enum class Format { jpeg, png };
+
+// An 8 x 8 picture of three channels.
+Bytes small_picture(Format format)
 {
     std::vector<unsigned char> pixels(8 * 8 * 3);
     for (size_t i = 0; i < pixels.size(); ++i) {
         pixels[i] = static_cast<unsigned char>(i * 7);
     }
-    Bytes jpeg;
-    stbi_write_jpg_to_func(
-        [](void* out, void* data, int size) {
-            auto* bytes = static_cast<unsigned char*>(data);
-            static_cast<Bytes*>(out)->insert(static_cast<Bytes*>(out)->end(), bytes, bytes + size);
-        },
-        &jpeg, 8, 8, 3, pixels.data(), 90);
-    return jpeg;
+    Bytes file;
+    const auto append = [](void* out, void* data, int size) {
+        auto* bytes = static_cast<unsigned char*>(data);
+        static_cast<Bytes*>(out)->insert(static_cast<Bytes*>(out)->end(), bytes, bytes + size);
+    };
+    if (format == Format::jpeg) {
+        stbi_write_jpg_to_func(append, &file, 8, 8, 3, pixels.data(), 90);
+    } else {
+        stbi_write_png_to_func(append, &file, 8, 8, 3, pixels.data(), 8 * 3);
+    }
+    return file;
+}
+
+Bytes small_jpeg() { return small_picture(Format::jpeg); }
+
+const Bytes idat_type = {'I', 'D', 'A', 'T'};
+
+// The good PNG with its image data chunk claiming a gigabyte.
+Bytes with_data_chunk_claiming_a_gigabyte(Bytes png)
+{
+    const auto type = std::search(png.begin(), png.end(), idat_type.begin(), idat_type.end());
+    const Bytes length = {0x40, 0x00, 0x00, 0x00};
+    std::copy(length.begin(), length.end(), type - 4);
+    return png;
+}
+
+// Junk after the end chunk, never read, however long it claims to be.
+Bytes with_claiming_junk_after_the_end(Bytes png)
+{
+    const Bytes junk = {0x7F, 0xFF, 0xFF, 0xFF, 'j', 'u', 'N', 'k'};
+    png.insert(png.end(), junk.begin(), junk.end());
+    return png;
 }
 
 const Bytes dht_marker = {0xFF, 0xC4};
@@ -89,24 +117,27 @@ std::vector<Case> cases()
     second.insert(second.end(), 16, 0x11);
     second[3] = static_cast<unsigned char>(second.size() - 2);
     return {
-        {"good", good, true},
+        {"good_jpeg", good, true},
         {"overfull_table_before_the_frame", damaged, false},
         {"overfull_table_after_fill_bytes", filled, false},
         {"overfull_table_in_the_file", with_first_table_overfull(good), false},
         {"overfull_second_table_of_a_segment", inserted_after_start(good, second), false},
         {"overfull_bytes_inside_a_comment", inserted_after_start(good, comment), true},
-        {"not_a_jpeg", Bytes{0x89, 'P', 'N', 'G', 0xFF, 0xC4, 0x00, 0x13, 0x00, 0x11, 0x11, 0x11}, true},
+        {"good_png", small_picture(Format::png), true},
+        {"png_data_chunk_claiming_a_gigabyte", with_data_chunk_claiming_a_gigabyte(small_picture(Format::png)), false},
+        {"png_junk_after_its_end", with_claiming_junk_after_the_end(small_picture(Format::png)), true},
+        {"neither", Bytes{'G', 'I', 'F', '8', 0xFF, 0xC4, 0x00, 0x13, 0x00, 0x11, 0x11, 0x11}, true},
     };
 }
 
-class JpegHuffmanCheck : public testing::TestWithParam<Case> {};
+class PictureFileCheck : public testing::TestWithParam<Case> {};
 
-TEST_P(JpegHuffmanCheck, RefusesOnlyTablesThatOverflow)
+TEST_P(PictureFileCheck, RefusesOnlyWhatTheDecoderWouldTrust)
 {
     TempDirectory scratch("engine-test");
     const std::string path = scratch.file("picture.jpg").string();
     write_bytes(path, GetParam().bytes);
-    EXPECT_EQ(vkutil::jpeg_huffman_tables_fit(path.c_str()), GetParam().fits);
+    EXPECT_EQ(vkutil::fit_for_decoding(path.c_str()), GetParam().fits);
     if (!GetParam().fits) {
         const vkutil::DecodedPicture picture = vkutil::decode_picture(path.c_str(), 64);
         EXPECT_FALSE(picture.headerRead);
@@ -114,19 +145,21 @@ TEST_P(JpegHuffmanCheck, RefusesOnlyTablesThatOverflow)
     }
 }
 
-TEST(JpegHuffmanCheck, GoodPictureStillDecodes)
+TEST(PictureFileCheck, GoodPicturesStillDecode)
 {
     TempDirectory scratch("engine-test");
-    const std::string path = scratch.file("picture.jpg").string();
-    write_bytes(path, small_jpeg());
-    const vkutil::DecodedPicture picture = vkutil::decode_picture(path.c_str(), 64);
-    EXPECT_TRUE(picture.headerRead);
-    EXPECT_EQ(picture.width, 8);
-    EXPECT_EQ(picture.height, 8);
-    EXPECT_NE(picture.pixels, nullptr);
+    for (const Format format : {Format::jpeg, Format::png}) {
+        const std::string path = scratch.file(format == Format::jpeg ? "picture.jpg" : "picture.png").string();
+        write_bytes(path, small_picture(format));
+        const vkutil::DecodedPicture picture = vkutil::decode_picture(path.c_str(), 64);
+        EXPECT_TRUE(picture.headerRead) << path;
+        EXPECT_EQ(picture.width, 8) << path;
+        EXPECT_EQ(picture.height, 8) << path;
+        EXPECT_NE(picture.pixels, nullptr) << path;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, JpegHuffmanCheck, testing::ValuesIn(cases()),
+INSTANTIATE_TEST_SUITE_P(Files, PictureFileCheck, testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
