@@ -11,7 +11,10 @@ namespace {
 
 constexpr int rate = 44100;
 constexpr int channels = 2;
-constexpr size_t block_frames = rate / 10;
+// Short windows: on a loaded machine the music may come with brief gaps,
+// and a longer window holding a gap and some music would count as sound.
+constexpr int windows_per_second = 100;
+constexpr size_t block_frames = rate / windows_per_second;
 // Far above the null sink's digital silence, far below the fixture's tone.
 constexpr double sound_rms = 300.0;
 
@@ -51,7 +54,7 @@ double SoundRecording::sounding_seconds() const
     while (in.read(reinterpret_cast<char*>(block.data()), blockBytes)) {
         sounding += block_rms(block) > sound_rms ? 1 : 0;
     }
-    return sounding / 10.0;
+    return static_cast<double>(sounding) / windows_per_second;
 }
 
 bool has_test_sound_server() { return std::getenv("PULSE_SERVER") != nullptr; }

@@ -13,7 +13,7 @@ public:
     bool started() const { return recorder_->started(); }
     // Ends the recording; true when parec ended as asked.
     bool stop();
-    // Seconds of the recording (in tenths) that hold sound above silence.
+    // Seconds of the recording (in hundredths) that hold sound above silence.
     double sounding_seconds() const;
 
 private:
