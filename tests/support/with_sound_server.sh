@@ -22,11 +22,8 @@ export PULSE_RUNTIME_PATH=$server_dir/runtime
 export PULSE_STATE_PATH=$server_dir/state
 mkdir -p "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH"
 # As root the server warns that it is not meant to be run so; it runs.
-# Without rewinds: on a loaded machine the sink rewinds to play a late
-# client's data sooner, and its monitor, already recorded, then hands the
-# recording that stretch a second time (more sound than the music holds).
 HOME=$server_dir pulseaudio --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm -n \
-  --load="module-null-sink sink_name=zarmun norewinds=1" \
+  --load="module-null-sink sink_name=zarmun" \
   --load="module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native" \
   >"$server_dir/server.log" 2>&1 &
 server_pid=$!
