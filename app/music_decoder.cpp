@@ -71,20 +71,25 @@ MusicFileReader::Decoder MusicFileReader::open_decoder(const std::string& path, 
 }
 
 bool MusicFileReader::open(const std::string& path, std::string* error) {
+    path_ = path;
     decoder_ = open_decoder(path, 0, error);
     if (!decoder_) return false;
-    // Where the file says nothing the library guesses a length from its
-    // size and first frame, which may be far off for variable bit rates: the
-    // file announced its length only where a decoder told to ignore any
-    // announcement guesses another.
-    std::string unused;
-    const Decoder guesser = open_decoder(path, MPG123_IGNORE_STREAMLENGTH, &unused);
-    const uint64_t length = length_of(decoder_.get());
-    announced_frames_ = guesser && length_of(guesser.get()) != length ? length : 0;
+    // Taken now: once decoding has begun the library may revise it.
+    claimed_frames_ = length_of(decoder_.get());
     return true;
 }
 
-uint64_t MusicFileReader::announced_frames() const { return announced_frames_; }
+uint64_t MusicFileReader::claimed_frames() const { return claimed_frames_; }
+
+// Where the file says nothing the library guesses a length from its size and
+// first frame, which may be far off for variable bit rates: the file
+// announced its length only where a decoder told to ignore any announcement
+// guesses another.
+bool MusicFileReader::length_is_announced() const {
+    std::string unused;
+    const Decoder guesser = open_decoder(path_, MPG123_IGNORE_STREAMLENGTH, &unused);
+    return guesser && length_of(guesser.get()) != claimed_frames_;
+}
 
 MusicRead MusicFileReader::read(int16_t* out, uint64_t max_frames) {
     if (frames_read_ == cap_frames_) return read_past_cap();

@@ -36,11 +36,16 @@ public:
     // stores one line saying why in *error.
     bool open(const std::string& path, std::string* error);
 
-    // The length the file's header (a Xing, Info or LAME tag, an ID3 length)
-    // announces, in output sample frames; 0 when it announces none (a length
-    // guessed from the file's size is no announcement). Known without
-    // decoding, so it can be wrong for a damaged, truncated or crafted file.
-    uint64_t announced_frames() const;
+    // The length in output sample frames the library gives without decoding:
+    // what the file's header (a Xing, Info or LAME tag, an ID3 length)
+    // announces, or else a guess from the file's size; 0 when it has none.
+    // It can be wrong for a damaged, truncated or crafted file.
+    uint64_t claimed_frames() const;
+
+    // Whether claimed_frames comes from the header rather than a guess. It
+    // opens the file a second time, so it is asked only when it matters (the
+    // music ended well before its claimed length).
+    bool length_is_announced() const;
 
     // Decodes at most `max_frames` sample frames into `out`, and never past
     // the cap: there it writes nothing and says whether the music goes on.
@@ -59,7 +64,8 @@ private:
     Decoder decoder_;
     uint64_t cap_frames_ = 0;
     uint64_t frames_read_ = 0;
-    uint64_t announced_frames_ = 0;
+    uint64_t claimed_frames_ = 0;
+    std::string path_;
 };
 
 // Says in one line on standard output that the music in `path` goes on past

@@ -123,16 +123,16 @@ bool StreamedMusic::is_last(const MusicRead& read) const { return read.finished 
 // line.
 void StreamedMusic::finish(const MusicRead& last) {
     const uint64_t decoded = decoded_frames_.load(std::memory_order_relaxed);
-    const uint64_t announced = reader_.announced_frames();
+    const uint64_t claimed = reader_.claimed_frames();
     if (out_of_memory_) {
         report("cannot be held in memory", "out of memory");
     } else if (!last.error.empty()) {
         report("is damaged", last.error);
     } else if (last.beyond_cap) {
         report_music_beyond_cap(path_, cap_frames_);
-    } else if (decoded + truncation_frames < announced) {
+    } else if (decoded + truncation_frames < claimed && reader_.length_is_announced()) {
         char said[64];
-        std::snprintf(said, sizeof said, "it announces %.1f s", seconds_of(announced));
+        std::snprintf(said, sizeof said, "it announces %.1f s", seconds_of(claimed));
         report("is cut short", said);
     }
     complete_.store(true, std::memory_order_release);

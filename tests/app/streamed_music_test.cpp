@@ -95,6 +95,18 @@ std::vector<char> read_bytes(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+// Starts the music, lets the worker decode it to its end, and returns what
+// was said on standard output meanwhile.
+std::string decode_to_the_end(StreamedMusic& music, const std::filesystem::path& path) {
+    testing::internal::CaptureStdout();
+    std::string error;
+    const bool started = music.start(path.string(), small_lead, &error);
+    music.wait_until_complete();
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(started) << error;
+    return output;
+}
+
 // What is done to a good file's second half.
 enum class Damage { cut_off, overwritten_with_noise };
 
@@ -127,12 +139,8 @@ TEST_P(StreamedFault, SaysWhereInOneLineAndEndsTheMusicThere) {
     }
     write_bytes(path, std::vector<unsigned char>(bytes.begin(), bytes.end()));
 
-    testing::internal::CaptureStdout();
     StreamedMusic music;
-    std::string error;
-    ASSERT_TRUE(music.start(path.string(), small_lead, &error)) << error;
-    music.wait_until_complete();
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = decode_to_the_end(music, path);
 
     EXPECT_EQ(output.find('\n'), output.size() - 1) << "not exactly one line: " << output;
     EXPECT_EQ(output.rfind("music: \"" + path.string() + "\" " + GetParam().said + " after ", 0), 0u) << output;
@@ -162,12 +170,8 @@ TEST_P(StreamedCraftedLength, PlaysWhatTheFileHoldsAndSaysItIsCutShort) {
     const uint64_t true_frames = whole_decode(path).size() / music_output_channels;
     set_announced_mp3_frames(path, GetParam());
 
-    testing::internal::CaptureStdout();
     StreamedMusic music;
-    std::string error;
-    ASSERT_TRUE(music.start(path.string(), small_lead, &error)) << error;
-    music.wait_until_complete();
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = decode_to_the_end(music, path);
 
     EXPECT_EQ(output.find('\n'), output.size() - 1) << "not exactly one line: " << output;
     EXPECT_EQ(output.rfind("music: \"" + path.string() + "\" is cut short after 2.0 s (it announces ", 0), 0u)
@@ -200,12 +204,8 @@ TEST_P(StreamedUnannouncedLength, PlaysToItsEndWithoutALine) {
     const auto path = scratch.file("music.mp3");
     const uint64_t encoded_frames = write_untagged_vbr_mp3(path, GetParam().stretches);
 
-    testing::internal::CaptureStdout();
     StreamedMusic music;
-    std::string error;
-    ASSERT_TRUE(music.start(path.string(), small_lead, &error)) << error;
-    music.wait_until_complete();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(decode_to_the_end(music, path), "");
     const uint64_t held_frames = held_samples(music).size() / music_output_channels;
     EXPECT_GE(held_frames, encoded_frames);
     EXPECT_LE(held_frames, encoded_frames + untrimmed_frames);
@@ -254,17 +254,15 @@ constexpr uint64_t test_cap_frames = 6 * music_output_rate;  // 0.1 minutes
 
 // The samples decoded with the test's cap, and what was said on the way.
 std::vector<int16_t> capped_decode(Decoding decoding, const std::filesystem::path& path, std::string* output) {
+    if (decoding == Decoding::streamed) {
+        StreamedMusic music(test_cap_frames);
+        *output = decode_to_the_end(music, path);
+        return held_samples(music);
+    }
     std::string error;
     std::vector<int16_t> samples;
     testing::internal::CaptureStdout();
-    if (decoding == Decoding::whole) {
-        EXPECT_TRUE(decode_music(path.string(), &samples, &error, test_cap_frames)) << error;
-    } else {
-        StreamedMusic music(test_cap_frames);
-        EXPECT_TRUE(music.start(path.string(), small_lead, &error)) << error;
-        music.wait_until_complete();
-        samples = held_samples(music);
-    }
+    EXPECT_TRUE(decode_music(path.string(), &samples, &error, test_cap_frames)) << error;
     *output = testing::internal::GetCapturedStdout();
     return samples;
 }
