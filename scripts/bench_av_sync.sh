@@ -18,7 +18,7 @@ fi
 
 # The show as the crew runs it: no synchronization checks slowing the frames.
 unset VK_LAYER_ENABLES
-bench=$build/tests/e2e/zarmun-av-sync-bench
+bench=$build/tests/bench/zarmun-av-sync-bench
 # Another build of the program may be measured against the same fixture.
 program=${ZARMUN_PROGRAM:-$build/zarmun}
 work=$(mktemp -d)

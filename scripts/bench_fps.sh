@@ -126,5 +126,5 @@ echo "render / show: $(calc "$(mean "${render_fps[@]}") / $(mean "${zarmun_fps[@
   "(no validation layer: $(calc "$(mean "${plain_render_fps[@]}") / $(mean "${plain_fps[@]}")" 2))"
 
 echo "our own CPU work per frame (in process, no validation layer):"
-VK_LOADER_LAYERS_DISABLE=VK_LAYER_KHRONOS_validation "$build/tests/e2e/zarmun-frame-bench" \
+VK_LOADER_LAYERS_DISABLE=VK_LAYER_KHRONOS_validation "$build/tests/bench/zarmun-frame-bench" \
   --benchmark_format=console 2>/dev/null | grep -E '^(record_frame|draw_frame)'

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Renders the reference stills of tests/render/reference again, from the
+# Renders the reference stills of tests/app/render/reference again, from the
 # generated production at 425 x 225, with the software driver the tests use.
 # Run it only after an intended change of the picture, look at the new
 # pictures, and commit them with the change (whose message says the picture
@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
-reference=$PWD/tests/render/reference
+reference=$PWD/tests/app/render/reference
 
 cmake --build "$build" -j"$(nproc)" --target zarmun production_shaders production_tracks production_planet \
   production_textures production_music

@@ -10,8 +10,8 @@
 //     scripts/bench_av_sync.sh runs it.
 #include "lights/lights_layout.h"
 #include "sync/track_names.h"
-#include "tests/e2e/fixture_production.h"
-#include "tests/e2e/lights_receiver.h"
+#include "tests/support/fixture_production.h"
+#include "tests/support/lights_receiver.h"
 #include "tests/support/temp_directory.h"
 #include "tools/mp3-encoder/mp3_encoder.h"
 

@@ -4,7 +4,7 @@
 #include "engine/vk_engine.h"
 #include "sync/music_clock.h"
 #include "sync/track_names.h"
-#include "tests/e2e/fixture_production.h"
+#include "tests/support/fixture_production.h"
 
 #include <gtest/gtest.h>
 

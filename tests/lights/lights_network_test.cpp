@@ -4,10 +4,10 @@
 // socket file): the network taken away at the start of a show and given
 // back, and the lights sent to broadcast addresses. Nothing leaves the
 // namespace.
-#include "tests/e2e/lights_receiver.h"
-#include "tests/e2e/production_checks.h"
-#include "tests/e2e/program_run.h"
-#include "tests/e2e/x_display.h"
+#include "tests/support/lights_receiver.h"
+#include "tests/support/production_checks.h"
+#include "tests/support/program_run.h"
+#include "tests/support/x_display.h"
 
 #include <gtest/gtest.h>
 

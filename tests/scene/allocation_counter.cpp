@@ -1,4 +1,4 @@
-#include "tests/e2e/allocation_counter.h"
+#include "tests/scene/allocation_counter.h"
 
 #include "tests/support/allocation_hook.h"
 

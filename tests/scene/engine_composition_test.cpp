@@ -1,7 +1,7 @@
 // The engine brought up in this process on fixture files: the pipelines'
 // materials and the composed scene, as the frame loop relies on them.
 #include "engine/vk_engine.h"
-#include "tests/e2e/fixture_production.h"
+#include "tests/support/fixture_production.h"
 
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>

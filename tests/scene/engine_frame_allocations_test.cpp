@@ -4,8 +4,8 @@
 #include "engine/vk_engine.h"
 #include "sync/music_clock.h"
 #include "sync/track_names.h"
-#include "tests/e2e/allocation_counter.h"
-#include "tests/e2e/fixture_production.h"
+#include "tests/scene/allocation_counter.h"
+#include "tests/support/fixture_production.h"
 
 #include <gtest/gtest.h>
 

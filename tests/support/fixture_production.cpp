@@ -1,4 +1,4 @@
-#include "tests/e2e/fixture_production.h"
+#include "tests/support/fixture_production.h"
 
 #include "assets/mesh_asset_writer.h"
 #include "sync/track_writer.h"

@@ -1,4 +1,4 @@
-#include "tests/e2e/lights_receiver.h"
+#include "tests/support/lights_receiver.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

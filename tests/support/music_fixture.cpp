@@ -1,4 +1,4 @@
-#include "tests/app/music_fixture.h"
+#include "tests/support/music_fixture.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tests/e2e/own_x_server.h"
+#include "tests/support/own_x_server.h"
 
 #include <csignal>
 #include <poll.h>

@@ -1,7 +1,7 @@
-#include "tests/e2e/production_checks.h"
+#include "tests/support/production_checks.h"
 
 #include "sync/track_names.h"
-#include "tests/e2e/screen_geometry.h"
+#include "tests/support/screen_geometry.h"
 
 #include <gtest/gtest.h>
 

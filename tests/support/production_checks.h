@@ -1,8 +1,8 @@
 #pragma once
-#include "tests/e2e/fixture_production.h"
-#include "tests/e2e/lights_receiver.h"
-#include "tests/e2e/program_run.h"
-#include "tests/e2e/x_display.h"
+#include "tests/support/fixture_production.h"
+#include "tests/support/lights_receiver.h"
+#include "tests/support/program_run.h"
+#include "tests/support/x_display.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "tests/e2e/x_display.h"
+#include "tests/support/x_display.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

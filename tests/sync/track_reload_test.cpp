@@ -14,9 +14,9 @@
 #include "sync/track_reloader.h"
 #include "sync/track_store.h"
 #include "tests/support/temp_directory.h"
-#include "tests/sync/reloader_looks.h"
-#include "tests/sync/track_file_bytes.h"
-#include "tests/sync/track_key_expectations.h"
+#include "tests/support/reloader_looks.h"
+#include "tests/support/track_file_bytes.h"
+#include "tests/support/track_key_expectations.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;

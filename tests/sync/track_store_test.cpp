@@ -11,8 +11,8 @@
 #include "sync/track_store.h"
 #include "sync/track_writer.h"
 #include "tests/support/temp_directory.h"
-#include "tests/sync/track_file_bytes.h"
-#include "tests/sync/track_key_expectations.h"
+#include "tests/support/track_file_bytes.h"
+#include "tests/support/track_key_expectations.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/music_decoder.h"
-#include "tests/app/music_fixture.h"
+#include "tests/support/music_fixture.h"
 #include "tests/support/temp_directory.h"
 
 namespace {

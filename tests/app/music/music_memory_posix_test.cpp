@@ -11,7 +11,7 @@
 
 #include "app/music_player.h"
 #include "app/streamed_music.h"
-#include "tests/app/music_fixture.h"
+#include "tests/support/music_fixture.h"
 #include "tests/support/address_sanitizer.h"
 #include "tests/support/temp_directory.h"
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "app/music_player.h"
-#include "tests/app/music_fixture.h"
+#include "tests/support/music_fixture.h"
 #include "tests/support/temp_directory.h"
 
 namespace {

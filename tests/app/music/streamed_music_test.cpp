@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "app/streamed_music.h"
-#include "tests/app/music_fixture.h"
+#include "tests/support/music_fixture.h"
 #include "tests/support/temp_directory.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include "lights/lights_packet.h"
 #include "sync/track_names.h"
 #include "sync/track_writer.h"
-#include "tests/e2e/lights_receiver.h"
-#include "tests/e2e/production_checks.h"
-#include "tests/e2e/program_run.h"
-#include "tests/e2e/x_display.h"
-#include "tests/sync/track_file_bytes.h"
+#include "tests/support/lights_receiver.h"
+#include "tests/support/production_checks.h"
+#include "tests/support/program_run.h"
+#include "tests/support/x_display.h"
+#include "tests/support/track_file_bytes.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

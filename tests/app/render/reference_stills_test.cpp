@@ -2,7 +2,7 @@
 // compared with the reference stills kept beside this file. After an
 // intended change of the picture, scripts/update_reference_stills.sh makes
 // them again, and the change says so.
-#include "tests/render/render_checks.h"
+#include "tests/app/render/render_checks.h"
 #include "tests/support/temp_directory.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tests/render/render_checks.h"
+#include "tests/app/render/render_checks.h"
 
 #include "tests/support/temp_directory.h"
 

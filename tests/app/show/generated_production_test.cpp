@@ -4,8 +4,8 @@
 #include "assets/mesh_asset.h"
 #include "sync/track_names.h"
 #include "sync/track_store.h"
-#include "tests/e2e/program_run.h"
-#include "tests/e2e/x_display.h"
+#include "tests/support/program_run.h"
+#include "tests/support/x_display.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include "sync/track_writer.h"
 #include "tests/support/allocation_hook.h"
 #include "tests/support/temp_directory.h"
-#include "tests/sync/reloader_looks.h"
+#include "tests/support/reloader_looks.h"
 
 namespace {
 std::atomic<bool> counting{false};

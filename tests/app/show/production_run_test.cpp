@@ -1,12 +1,12 @@
 // The real program, started in a folder of fixture files under a virtual
 // display with the software Vulkan driver, watched from outside: its window
 // title, its lights datagrams, its pixels and how it ends.
-#include "tests/e2e/fixture_production.h"
-#include "tests/e2e/lights_receiver.h"
-#include "tests/e2e/production_checks.h"
-#include "tests/e2e/program_run.h"
-#include "tests/e2e/sound_recording.h"
-#include "tests/e2e/x_display.h"
+#include "tests/support/fixture_production.h"
+#include "tests/support/lights_receiver.h"
+#include "tests/support/production_checks.h"
+#include "tests/support/program_run.h"
+#include "tests/app/show/sound_recording.h"
+#include "tests/support/x_display.h"
 
 #include <gtest/gtest.h>
 

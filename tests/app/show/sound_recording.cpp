@@ -1,4 +1,4 @@
-#include "tests/e2e/sound_recording.h"
+#include "tests/app/show/sound_recording.h"
 
 #include <cmath>
 #include <csignal>

@@ -1,5 +1,5 @@
 #pragma once
-#include "tests/e2e/program_run.h"
+#include "tests/support/program_run.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,11 +1,11 @@
 // What a venue does to a running show, done to the real program under a
 // virtual display: its window resized or destroyed by another program, and
 // the display itself going away.
-#include "tests/e2e/lights_receiver.h"
-#include "tests/e2e/own_x_server.h"
-#include "tests/e2e/production_checks.h"
-#include "tests/e2e/program_run.h"
-#include "tests/e2e/x_display.h"
+#include "tests/support/lights_receiver.h"
+#include "tests/support/own_x_server.h"
+#include "tests/support/production_checks.h"
+#include "tests/support/program_run.h"
+#include "tests/support/x_display.h"
 
 #include <gtest/gtest.h>
 

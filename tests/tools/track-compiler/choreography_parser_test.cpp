@@ -6,7 +6,7 @@
 
 #include "sync/track_store.h"
 #include "tests/support/temp_directory.h"
-#include "tests/sync/track_key_expectations.h"
+#include "tests/support/track_key_expectations.h"
 #include "tools/track-compiler/choreography_parser.h"
 #include "tools/track-compiler/choreography_writer.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/sync/track_file_bytes.h"
+#include "tests/support/track_file_bytes.h"
 #include "tools/track-compiler/track_dump.h"
 
 namespace {
