@@ -1,19 +1,16 @@
 // Mesh upload and texture loading on a real driver (lavapipe under Xvfb,
 // validation on). Every test runs in a scratch working directory that holds
 // the content files it needs under their production names.
-#include "assets/mesh_asset_writer.h"
 #include "engine/vkutil/image_loading.h"
 #include "engine/vkutil/picture_decodes.h"
 #include "tests/assets/gpu_readback.h"
+#include "tests/support/content_files.h"
 #include "tests/support/gpu_test_engine.h"
 #include "tests/support/standard_output.h"
 #include "tests/support/temp_directory.h"
 #include "tools/mesh-baker/uv_sphere.h"
 
 #include <gtest/gtest.h>
-
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +25,8 @@
 
 namespace {
 
-const char* const planet_path = "assets_export/jupiter_GLTF/MESH_0_jupiter_color_corrected.mesh";
+// The quality of the test pictures written as JPEG.
+constexpr int jpeg_quality = 90;
 
 // Runs the test inside a scratch directory that looks like the production's.
 struct InScratchDir {
@@ -45,12 +43,6 @@ BakedMesh small_sphere()
     return sphere;
 }
 
-void write_planet(const BakedMesh& mesh)
-{
-    std::string error;
-    ASSERT_TRUE(write_mesh_asset(planet_path, mesh.vertices, mesh.indices, "test sphere", &error)) << error;
-}
-
 // A width × height image of `channels` channels whose every byte differs.
 std::vector<uint8_t> test_pixels(int width, int height, int channels, int seed)
 {
@@ -59,14 +51,6 @@ std::vector<uint8_t> test_pixels(int width, int height, int channels, int seed)
         pixels[i] = uint8_t(seed * 37 + i * 41 + 3);
     }
     return pixels;
-}
-
-void write_image(const std::string& path, int width, int height, int channels, const std::vector<uint8_t>& pixels)
-{
-    const bool jpeg = path.ends_with(".jpg");
-    const int written = jpeg ? stbi_write_jpg(path.c_str(), width, height, channels, pixels.data(), 90)
-                             : stbi_write_png(path.c_str(), width, height, channels, pixels.data(), width * channels);
-    ASSERT_NE(written, 0) << path;
 }
 
 // One texture decoded, staged and uploaded here, as load_textures does each of its own.
@@ -112,7 +96,7 @@ TEST(AssetGpu, CreateMeshesUploadsTheThreeMeshes)
 {
     InScratchDir scratch;
     const BakedMesh sphere = small_sphere();
-    write_planet(sphere);
+    write_planet_mesh(".", sphere, "test sphere");
     GpuTestEngine gpu("Zar Mun asset test");
     VkEngine& engine = gpu.engine;
     engine.create_meshes();
@@ -168,7 +152,7 @@ TEST(AssetGpu, ThreeChannelPngBecomesOpaqueRgba)
 {
     InScratchDir scratch;
     const std::vector<uint8_t> rgb = test_pixels(2, 3, 3, 1);
-    write_image("assets_export/probe.png", 2, 3, 3, rgb);
+    write_picture("assets_export/probe.png", 2, 3, 3, rgb, jpeg_quality);
     GpuTestEngine gpu("Zar Mun asset test");
     VkEngine& engine = gpu.engine;
     const std::string output = printed_while([&] { load_texture(engine, "probe", "assets_export/probe.png"); });
@@ -211,7 +195,7 @@ TEST(AssetGpu, LoadTexturesLoadsTheTenInTableOrder)
     };
     std::vector<std::string> expected_lines;
     for (size_t i = 0; i < table.size(); ++i) {
-        write_image(table[i].second, 4, 2, 4, test_pixels(4, 2, 4, int(i)));
+        write_picture(table[i].second, 4, 2, 4, test_pixels(4, 2, 4, int(i)), jpeg_quality);
         expected_lines.push_back("Texture loaded successfully " + table[i].second);
     }
     GpuTestEngine gpu("Zar Mun asset test");
@@ -235,9 +219,9 @@ TEST(AssetGpu, LoadTexturesLoadsTheTenInTableOrder)
 TEST(PictureDecodes, ResultsComeBackByIndexWithTheirFilesContent)
 {
     InScratchDir scratch;
-    write_image("assets_export/small.png", 4, 2, 4, test_pixels(4, 2, 4, 1));
-    write_image("assets_export/wide.png", 4097, 1, 3, test_pixels(4097, 1, 3, 2));
-    write_image("assets_export/photo.jpg", 3, 5, 3, test_pixels(3, 5, 3, 3));
+    write_picture("assets_export/small.png", 4, 2, 4, test_pixels(4, 2, 4, 1), jpeg_quality);
+    write_picture("assets_export/wide.png", 4097, 1, 3, test_pixels(4097, 1, 3, 2), jpeg_quality);
+    write_picture("assets_export/photo.jpg", 3, 5, 3, test_pixels(3, 5, 3, 3), jpeg_quality);
     write_text_file("assets_export/broken.png", "\x89PNG not really");
     const struct {
         const char* file;
@@ -281,7 +265,7 @@ TEST(PictureDecodes, LeavingEarlyTakesWhatItNeedsAndStopsTheRest)
     std::vector<std::string> files;
     for (int i = 0; i < 8; ++i) {
         files.push_back("assets_export/p" + std::to_string(i) + ".png");
-        write_image(files.back(), 64, 64, 4, test_pixels(64, 64, 4, i));
+        write_picture(files.back(), 64, 64, 4, test_pixels(64, 64, 4, i), jpeg_quality);
     }
     vkutil::PictureDecodes decodes(files, vkutil::side_every_device_takes, 1);
     EXPECT_EQ(decodes.take(0).width, 64);
@@ -292,7 +276,7 @@ TEST(PictureDecodes, LeavingEarlyTakesWhatItNeedsAndStopsTheRest)
 TEST(AssetGpu, PictureBeyondTheGuaranteedSizeLoadsWhenTheDeviceTakesIt)
 {
     InScratchDir scratch;
-    write_image("assets_export/wide.png", 4100, 1, 4, test_pixels(4100, 1, 4, 5));
+    write_picture("assets_export/wide.png", 4100, 1, 4, test_pixels(4100, 1, 4, 5), jpeg_quality);
     GpuTestEngine gpu("Zar Mun asset test");
     VkEngine& engine = gpu.engine;
     ASSERT_GE(engine.deviceProperties.limits.maxImageDimension2D, 4100u) << "the driver's limit is too small here";
@@ -323,13 +307,13 @@ TEST(AssetGpu, StartUpStopsOnMissingOrBrokenContent)
                 "Failed to load texture file assets_export/broken.png\n"
                 "Start-up stopped: texture \"frame\"");
     EXPECT_EXIT((send_standard_output_to_error(), engine.create_meshes()), testing::ExitedWithCode(1),
-                std::string("Mesh asset ") + planet_path + ": cannot be opened");
+                std::string("Mesh asset ") + planet_mesh_file + ": cannot be opened");
 
     BakedMesh bad = small_sphere();
     bad.indices.back() = uint32_t(bad.vertices.size());
-    write_planet(bad);
+    write_planet_mesh(".", bad, "test sphere");
     EXPECT_EXIT((send_standard_output_to_error(), engine.create_meshes()), testing::ExitedWithCode(1),
-                std::string("Mesh asset ") + planet_path + ": index [0-9]+ is [0-9]+, not below the vertex count");
+                std::string("Mesh asset ") + planet_mesh_file + ": index [0-9]+ is [0-9]+, not below the vertex count");
 
     Mesh empty;
     EXPECT_EXIT((send_standard_output_to_error(), engine.upload_mesh(empty)), testing::ExitedWithCode(1),

@@ -2,7 +2,7 @@
 
 #include "lights/lights_packet.h"
 #include "lights/lights_sender.h"
-#include "lights/udp_socket.h"
+#include "tests/support/local_udp_socket.h"
 
 namespace {
 
@@ -23,16 +23,10 @@ BENCHMARK(build_lights_datagram_per_frame);
 // The whole per-frame lights call, datagram and sendto, towards a socket on
 // 127.0.0.1 that never reads (the kernel drops what does not fit).
 void send_lights_to_local_receiver(benchmark::State& state) {
-    long error = 0;
-    const UdpHandle receiver = udp_open_bound({ipv4_loopback, 0}, &error);
-    if (receiver == no_udp_socket) {
-        state.SkipWithError("no local UDP socket");
-        return;
-    }
-    open_lights("127.0.0.1", udp_local_port(receiver));
+    const LocalUdpSocket receiver;
+    open_lights("127.0.0.1", receiver.port);
     for (auto _ : state) send_lights(0.5f, 2.5f, 1.0f, 3.0f);
     close_lights();
-    udp_close(receiver);
 }
 BENCHMARK(send_lights_to_local_receiver);
 

@@ -10,6 +10,7 @@
 #include "engine/shader_stage.h"
 #include "engine/vk_engine.h"
 #include "engine/vk_structs.h"
+#include "tests/support/gpu_test_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -200,13 +201,7 @@ std::vector<Destroyed> expected_destruction_order(const VkEngine& engine, const 
 TEST(EngineLifecycle, BringsUpDrawsAndTearsDownInReverseOrder)
 {
     VkEngine engine;
-    ASSERT_TRUE(engine.open_window(test_width, test_height, false, "Zar Mun engine test"));
-    engine.init_gpu();
-    engine.init_swapchain();
-    engine.init_commands();
-    engine.init_default_renderpass();
-    engine.init_framebuffers();
-    engine.init_sync_structures();
+    ASSERT_TRUE(bring_up_for_one_shots(engine, test_width, test_height, "Zar Mun engine test"));
     engine.init_descriptors();
 
     EXPECT_EQ(engine.windowExtent.width, static_cast<uint32_t>(test_width));

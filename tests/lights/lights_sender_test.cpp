@@ -7,35 +7,9 @@
 #include "lights/lights_packet.h"
 #include "lights/lights_sender.h"
 #include "lights/udp_socket.h"
+#include "tests/support/local_udp_socket.h"
 
 namespace {
-
-// A UDP socket on 127.0.0.1 with a free port, standing in for the lighting
-// server.
-class LocalReceiver {
-public:
-    LocalReceiver() {
-        long error = 0;
-        socket = udp_open_bound({ipv4_loopback, 0}, &error);
-        if (socket == no_udp_socket) throw std::runtime_error("cannot bind: " + std::to_string(error));
-        port = udp_local_port(socket);
-    }
-    ~LocalReceiver() { udp_close(socket); }
-
-    // The length of the next datagram within `timeout_ms`, nothing if none
-    // came.
-    std::optional<size_t> receive(int timeout_ms) {
-        int error = 0;
-        size_t length = 0;
-        if (udp_receive(socket, buffer, sizeof buffer, timeout_ms, &length, &error) != UdpReceived::datagram)
-            return std::nullopt;
-        return length;
-    }
-
-    UdpHandle socket = no_udp_socket;
-    uint16_t port = 0;
-    uint8_t buffer[2048] = {};
-};
 
 class LightsSender : public testing::Test {
 protected:
@@ -49,7 +23,7 @@ protected:
         return testing::internal::GetCapturedStdout();
     }
 
-    LocalReceiver receiver;
+    LocalUdpSocket receiver;
     bool printed_taken = false;
 };
 

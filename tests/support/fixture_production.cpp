@@ -1,19 +1,11 @@
 #include "tests/support/fixture_production.h"
 
-#include "assets/mesh_asset_writer.h"
 #include "sync/track_writer.h"
+#include "tests/support/content_files.h"
+#include "tests/support/music_fixture.h"
 #include "tools/mesh-baker/uv_sphere.h"
-#include "tools/mp3-encoder/mp3_encoder.h"
 
 #include <gtest/gtest.h>
-
-#include <cmath>
-#include <numbers>
-
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
 
 namespace fs = std::filesystem;
 
@@ -37,14 +29,9 @@ std::vector<unsigned char> painted_pixels(int width, int height, Rgba fill, Rgba
     return pixels;
 }
 
-void write_png(const fs::path& path, int width, int height, const std::vector<unsigned char>& pixels)
+void write_rgba(const fs::path& path, int width, int height, const std::vector<unsigned char>& pixels)
 {
-    ASSERT_NE(stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4), 0) << path;
-}
-
-void write_jpg(const fs::path& path, int width, int height, const std::vector<unsigned char>& pixels)
-{
-    ASSERT_NE(stbi_write_jpg(path.c_str(), width, height, 4, pixels.data(), 100), 0) << path;
+    write_picture(path, width, height, 4, pixels, 100);
 }
 
 void write_textures(const fs::path& assets)
@@ -56,46 +43,30 @@ void write_textures(const fs::path& assets)
     const Rgba transparent{0, 0, 0, 0};
     const Rgba white{255, 255, 255};
 
-    write_jpg(assets / "jupiter_color_corrected.jpg", 64, 32, painted_pixels(64, 32, planet));
-    write_png(assets / "jupiter_flowmap.png", 64, 32, painted_pixels(64, 32, flow));
+    write_rgba(assets / "jupiter_color_corrected.jpg", 64, 32, painted_pixels(64, 32, planet));
+    write_rgba(assets / "jupiter_flowmap.png", 64, 32, painted_pixels(64, 32, flow));
     const int frameRows = static_cast<int>(90 * fixture_frame_band);
-    write_jpg(assets / "frame.jpg", 160, 90, painted_pixels(160, 90, Rgba{}, white, frameRows));
-    write_png(assets / "black.png", 4, 4, painted_pixels(4, 4, transparent));
+    write_rgba(assets / "frame.jpg", 160, 90, painted_pixels(160, 90, Rgba{}, white, frameRows));
+    write_rgba(assets / "black.png", 4, 4, painted_pixels(4, 4, transparent));
     for (const char* name : {"Z", "A", "R", "M", "U", "N"}) {
-        write_png(assets / (std::string(name) + ".png"), 16, 16, painted_pixels(16, 16, letter));
+        write_rgba(assets / (std::string(name) + ".png"), 16, 16, painted_pixels(16, 16, letter));
     }
 }
 
-void write_planet(const fs::path& assets)
+void write_planet(const fs::path& folder)
 {
     BakedMesh sphere;
     std::string error;
     ASSERT_TRUE(make_uv_sphere(fixture_planet_radius, 32, 16, sphere, &error)) << error;
-    fs::create_directories(assets / "jupiter_GLTF");
-    ASSERT_TRUE(write_mesh_asset((assets / "jupiter_GLTF" / "MESH_0_jupiter_color_corrected.mesh").string(),
-                                 sphere.vertices, sphere.indices, "fixture sphere", &error))
-        << error;
+    write_planet_mesh(folder, sphere, "fixture sphere");
 }
 
 // A 440 Hz tone at a third of full scale, or silence.
-std::vector<int16_t> music_samples(double seconds, bool tone)
-{
-    constexpr int rate = 44100;
-    const auto frames = static_cast<size_t>(seconds * rate);
-    std::vector<int16_t> samples(frames * 2, 0);
-    for (size_t i = 0; tone && i < frames; ++i) {
-        const double phase = 2.0 * std::numbers::pi * 440.0 * static_cast<double>(i) / rate;
-        samples[i * 2] = samples[i * 2 + 1] = static_cast<int16_t>(std::lround(11000.0 * std::sin(phase)));
-    }
-    return samples;
-}
-
 void write_music(const fs::path& assets, const FixtureOptions& options)
 {
-    std::string error;
-    ASSERT_TRUE(encode_mp3((assets / "space_noise.mp3").string(),
-                           music_samples(options.musicSeconds, options.musicTone), 44100, 2, &error))
-        << error;
+    write_tone_mp3(assets / "space_noise.mp3",
+                   {.sample_rate = 44100, .channels = 2, .seconds = options.musicSeconds, .frequency = 440.0,
+                    .amplitude = options.musicTone ? 11000.0 : 0.0, .both_channels = true});
 }
 
 void copy_shaders(const fs::path& folder)
@@ -118,7 +89,7 @@ std::string config_text(const FixtureOptions& options)
 
 void write_black_png(const fs::path& path, int width, int height)
 {
-    write_png(path, width, height, painted_pixels(width, height, Rgba{}));
+    write_rgba(path, width, height, painted_pixels(width, height, Rgba{}));
 }
 
 void write_production_files(const fs::path& folder, const FixtureOptions& options)
@@ -127,7 +98,7 @@ void write_production_files(const fs::path& folder, const FixtureOptions& option
     fs::create_directories(assets);
     copy_shaders(folder);
     write_textures(assets);
-    write_planet(assets);
+    write_planet(folder);
     write_music(assets, options);
     for (const FixtureTrack& track : options.tracks) {
         ASSERT_TRUE(write_track_file((folder / (std::string("sync_") + track.name + ".track")).string(), track.keys))

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-GpuTestEngine::GpuTestEngine(const char* windowTitle)
+bool bring_up_for_one_shots(VkEngine& engine, int width, int height, const char* windowTitle)
 {
-    if (!engine.open_window(64, 64, false, windowTitle)) {
-        ADD_FAILURE() << "no Vulkan support for the test window";
-        return;
+    if (!engine.open_window(width, height, false, windowTitle)) {
+        return false;
     }
     engine.init_gpu();
     engine.init_swapchain();
@@ -15,7 +14,15 @@ GpuTestEngine::GpuTestEngine(const char* windowTitle)
     engine.init_default_renderpass();
     engine.init_framebuffers();
     engine.init_sync_structures();
-    ready = true;
+    return true;
+}
+
+GpuTestEngine::GpuTestEngine(const char* windowTitle)
+{
+    ready = bring_up_for_one_shots(engine, 64, 64, windowTitle);
+    if (!ready) {
+        ADD_FAILURE() << "no Vulkan support for the test window";
+    }
 }
 
 GpuTestEngine::~GpuTestEngine()

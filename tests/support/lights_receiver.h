@@ -1,4 +1,6 @@
 #pragma once
+#include "tests/support/local_udp_socket.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -25,15 +27,14 @@ public:
     LightsReceiver(const LightsReceiver&) = delete;
     LightsReceiver& operator=(const LightsReceiver&) = delete;
 
-    int port() const { return port_; }
+    int port() const { return socket_.port; }
     size_t count() const;
     std::vector<Datagram> received() const;
 
 private:
     void receive_loop();
 
-    int socket_ = -1;
-    int port_ = 0;
+    LocalUdpSocket socket_;
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
     std::vector<Datagram> received_;

@@ -24,17 +24,24 @@ void encode_or_throw(const std::filesystem::path& path, const std::vector<int16_
 
 }  // namespace
 
+void write_tone_mp3(const std::filesystem::path& path, const ToneMusic& tone) {
+    const auto frames = static_cast<size_t>(std::lround(tone.seconds * tone.sample_rate));
+    const auto silent = static_cast<size_t>(std::lround(tone.silent_start * tone.sample_rate));
+    const auto channels = static_cast<size_t>(tone.channels);
+    std::vector<int16_t> samples(frames * channels, 0);
+    for (size_t i = silent; i < frames; ++i) {
+        const double phase = 2.0 * std::numbers::pi * tone.frequency * static_cast<double>(i) / tone.sample_rate;
+        const auto value = static_cast<int16_t>(std::lround(tone.amplitude * std::sin(phase)));
+        samples[i * channels] = value;
+        if (tone.both_channels && channels == 2) samples[i * channels + 1] = value;
+    }
+    encode_or_throw(path, samples, tone.sample_rate, tone.channels, {});
+}
+
 void write_tone_mp3(const std::filesystem::path& path, int sample_rate, int channels,
                     double seconds, double frequency) {
-    const auto frames = static_cast<size_t>(std::lround(seconds * sample_rate));
-    std::vector<int16_t> samples;
-    samples.reserve(frames * static_cast<size_t>(channels));
-    for (size_t i = 0; i < frames; ++i) {
-        const double phase = 2.0 * std::numbers::pi * frequency * static_cast<double>(i) / sample_rate;
-        samples.push_back(static_cast<int16_t>(std::lround(12000.0 * std::sin(phase))));
-        if (channels == 2) samples.push_back(0);
-    }
-    encode_or_throw(path, samples, sample_rate, channels, {});
+    write_tone_mp3(path, {.sample_rate = sample_rate, .channels = channels, .seconds = seconds,
+                          .frequency = frequency, .amplitude = 12000.0});
 }
 
 uint64_t write_untagged_vbr_mp3(const std::filesystem::path& path, const std::vector<SoundStretch>& stretches) {

@@ -4,9 +4,24 @@
 #include <filesystem>
 #include <vector>
 
-// Writes an MP3 of `seconds` at `sample_rate` with zm_mp3_encoder: a sine of
-// `frequency` Hz on the left (or only) channel and silence on the right, so
-// tests can tell the channels apart.
+// A sine of `frequency` Hz at `amplitude` (of a full scale of 32767), after
+// `silent_start` seconds of silence; on the left (or only) channel with
+// silence on the right, so tests can tell the channels apart, or on both.
+struct ToneMusic {
+    int sample_rate = 0;
+    int channels = 0;
+    double seconds = 0.0;
+    double frequency = 0.0;
+    double amplitude = 0.0;
+    double silent_start = 0.0;
+    bool both_channels = false;
+};
+
+// Writes the tone as an MP3 with zm_mp3_encoder; throws when it cannot.
+void write_tone_mp3(const std::filesystem::path& path, const ToneMusic& tone);
+
+// The tone of the music tests: `frequency` Hz from the start, on the left
+// channel only.
 void write_tone_mp3(const std::filesystem::path& path, int sample_rate, int channels,
                     double seconds, double frequency);
 

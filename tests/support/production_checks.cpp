@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <regex>
@@ -193,8 +192,8 @@ void press_key(XDisplayWatch& watch, const std::string& key)
     // Pressed and released at once: with the program frozen, it finds both in
     // one look at the keyboard, as it would a quick tap between two frames.
     const std::string window = std::to_string(watch.production_window());
-    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + window).c_str()), 0);
-    ASSERT_EQ(std::system(("xdotool key --window " + window + " " + key).c_str()), 0);
+    ASSERT_TRUE(xdotool("windowfocus --sync " + window));
+    ASSERT_TRUE(xdotool("key --window " + window + " " + key));
 }
 
 void press_escape(XDisplayWatch& watch) { press_key(watch, "Escape"); }

@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <poll.h>
 #include <thread>
 
@@ -174,3 +175,5 @@ XDisplayWatch::Pixel XDisplayWatch::window_pixel(int x, int y, int radius)
     const int count = size * size;
     return {mean.r / count, mean.g / count, mean.b / count};
 }
+
+bool xdotool(const std::string& arguments) { return std::system(("xdotool " + arguments).c_str()) == 0; }

@@ -69,3 +69,7 @@ private:
     bool productionWindowDestroyed_ = false;
     std::vector<TitleChange> titleChanges_;
 };
+
+// Runs xdotool with `arguments` (as a shell would split them) on the display;
+// true when it succeeded.
+bool xdotool(const std::string& arguments);

@@ -6,13 +6,13 @@
 #include "lights/lights_packet.h"
 #include "sync/track_evaluation.h"
 #include "sync/track_names.h"
+#include "tests/app/render/render_checks.h"
 #include "tests/support/fixture_production.h"
 #include "tests/support/lights_receiver.h"
+#include "tests/support/music_fixture.h"
 #include "tests/support/production_checks.h"
 #include "tests/support/program_run.h"
-#include "tests/app/render/render_checks.h"
 #include "tests/support/small_disk.h"
-#include "tools/mp3-encoder/mp3_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -49,20 +49,6 @@ const FixtureTrack moving_tracks[] = {
     {track_names::LightRight, {{0, 2.5f, 0}}},
 };
 
-void write_music_with_tone(const fs::path& path)
-{
-    const auto frames = static_cast<size_t>(music_seconds * music_output_rate);
-    const auto silent = static_cast<size_t>(tone_start * music_output_rate);
-    std::vector<int16_t> samples(frames * 2, 0);
-    for (size_t i = silent; i < frames; ++i) {
-        const auto value = static_cast<int16_t>(16000 * std::sin(2.0 * M_PI * 440.0 * i / music_output_rate));
-        samples[2 * i] = value;
-        samples[2 * i + 1] = value;
-    }
-    std::string error;
-    ASSERT_TRUE(encode_mp3(path.string(), samples, music_output_rate, 2, &error)) << error;
-}
-
 void lay_out_render_production(const fs::path& folder)
 {
     FixtureOptions options;
@@ -72,7 +58,9 @@ void lay_out_render_production(const fs::path& folder)
     options.tracks.assign(std::begin(moving_tracks), std::end(moving_tracks));
     write_production_files(folder, options);
     write_text_file(folder / "config.toml", config_text(options));
-    write_music_with_tone(folder / "assets_export" / "space_noise.mp3");
+    write_tone_mp3(folder / "assets_export" / "space_noise.mp3",
+                   {.sample_rate = static_cast<int>(music_output_rate), .channels = 2, .seconds = music_seconds,
+                    .frequency = 440.0, .amplitude = 16000.0, .silent_start = tone_start, .both_channels = true});
 }
 
 // One folder and one clip for the tests that only read it.

@@ -4,6 +4,7 @@
 #include "assets/mesh_asset.h"
 #include "sync/track_names.h"
 #include "sync/track_store.h"
+#include "tests/support/content_files.h"
 #include "tests/support/program_run.h"
 #include "tests/support/x_display.h"
 
@@ -60,7 +61,7 @@ TEST(GeneratedProduction, ConfigTracksAndPlanetLoadThroughTheProgramsLoaders)
 
     Mesh planet;
     std::string error;
-    ASSERT_TRUE(load_mesh_asset("assets_export/jupiter_GLTF/MESH_0_jupiter_color_corrected.mesh", planet, &error))
+    ASSERT_TRUE(load_mesh_asset(planet_mesh_file, planet, &error))
         << error;
     EXPECT_GT(planet.vertices.size(), 1000u);
     EXPECT_EQ(planet.indices.size() % 3, 0u);

@@ -10,7 +10,7 @@
 
 #include "lights/lights_packet.h"
 #include "lights/lights_sender.h"
-#include "lights/udp_socket.h"
+#include "tests/support/local_udp_socket.h"
 #include "sync/music_clock.h"
 #include "sync/track_cache.h"
 #include "sync/track_names.h"
@@ -51,10 +51,8 @@ TEST(PerFramePath, AllocatesNothing) {
     std::filesystem::current_path(previous);
     set_music_clock(fake_music_clock);
 
-    long error = 0;
-    const UdpHandle receiver = udp_open_bound({ipv4_loopback, 0}, &error);
-    ASSERT_NE(receiver, no_udp_socket);
-    open_lights("127.0.0.1", udp_local_port(receiver));
+    LocalUdpSocket receiver;
+    open_lights("127.0.0.1", receiver.port);
 
     constexpr int frames = 50;
     float last_front = -1.0f;
@@ -90,15 +88,9 @@ TEST(PerFramePath, AllocatesNothing) {
     const double t = 0.96;
     EXPECT_NEAR(last_front, 1.0 + (3.0 - 2.0 * t) * t * t * 2.0, 1e-5);
     int received = 0;
-    uint8_t buffer[256];
-    int receive_error = 0;
-    size_t length = 0;
-    while (udp_receive(receiver, buffer, sizeof buffer, 100, &length, &receive_error) == UdpReceived::datagram &&
-           length == 152)
-        ++received;
+    while (receiver.receive(100) == 152u) ++received;
     EXPECT_EQ(received, frames);
     close_lights();
-    udp_close(receiver);
 }
 
 }  // namespace

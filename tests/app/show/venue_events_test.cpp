@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -39,8 +38,6 @@ void wait_until_playing(XDisplayWatch& watch, Playing& show, ProgramRun& run)
     ASSERT_GE(show.receiver.count(), datagrams_before_acting) << pass_output_on(run);
     ASSERT_FALSE(run.has_exited()) << pass_output_on(run);
 }
-
-bool xdotool(const std::string& arguments) { return std::system(("xdotool " + arguments).c_str()) == 0; }
 
 // The run ended with the window-lost status and said so in one line; the
 // rig was left with the show's colours, not blacked out.

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "lights/lights_packet.h"
+#include "tests/support/local_udp_socket.h"
 #include "tools/lights-monitor/lights_monitor.h"
 
 namespace {
@@ -71,17 +72,13 @@ class MonitorRun : public testing::Test {
 protected:
     MonitorRun() {
         long error = 0;
-        listener = udp_open_bound({ipv4_loopback, 0}, &error);
         sender = udp_open(&error);
-        if (listener == no_udp_socket || sender == no_udp_socket) throw std::runtime_error("no socket");
+        if (sender == no_udp_socket) throw std::runtime_error("no socket");
     }
-    ~MonitorRun() override {
-        udp_close(listener);
-        udp_close(sender);
-    }
+    ~MonitorRun() override { udp_close(sender); }
     void send(const uint8_t* bytes, size_t size) {
         int error = 0;
-        ASSERT_TRUE(udp_send(sender, {ipv4_loopback, udp_local_port(listener)}, bytes, size, &error));
+        ASSERT_TRUE(udp_send(sender, {ipv4_loopback, listener.port}, bytes, size, &error));
     }
     void send_lights_values(float front, float back, float left, float right) {
         uint8_t bytes[152];
@@ -92,12 +89,12 @@ protected:
         MonitorOptions options;
         EXPECT_EQ(parse_monitor_arguments(arguments, &options), "");
         std::ostringstream out;
-        const int status = run_monitor(listener, options, out);
+        const int status = run_monitor(listener.handle, options, out);
         *output = out.str();
         return status;
     }
 
-    UdpHandle listener = no_udp_socket;
+    LocalUdpSocket listener;
     UdpHandle sender = no_udp_socket;
 };
 
