@@ -4,6 +4,7 @@
 #include "assets/mesh_asset_writer.h"
 #include "engine/vkutil/image_loading.h"
 #include "engine/vkutil/picture_decodes.h"
+#include "production/production_content.h"
 #include "tests/assets/gpu_readback.h"
 #include "tests/support/gpu_test_engine.h"
 #include "tests/support/standard_output.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-const char* const planet_path = "assets_export/jupiter_GLTF/MESH_0_jupiter_color_corrected.mesh";
+const char* const planet_path = production_content::planet_mesh_file;
 
 // Runs the test inside a scratch directory that looks like the production's.
 struct InScratchDir {
@@ -197,18 +198,10 @@ TEST(AssetGpu, ThreeChannelPngBecomesOpaqueRgba)
 TEST(AssetGpu, LoadTexturesLoadsTheTenInTableOrder)
 {
     InScratchDir scratch;
-    const std::vector<std::pair<std::string, std::string>> table = {
-        {"jupiter_color", "assets_export/jupiter_color_corrected.jpg"},
-        {"jupiter_flowmap", "assets_export/jupiter_flowmap.png"},
-        {"frame", "assets_export/frame.jpg"},
-        {"black", "assets_export/black.png"},
-        {"Z", "assets_export/Z.png"},
-        {"A", "assets_export/A.png"},
-        {"R", "assets_export/R.png"},
-        {"M", "assets_export/M.png"},
-        {"U", "assets_export/U.png"},
-        {"N", "assets_export/N.png"},
-    };
+    std::vector<std::pair<std::string, std::string>> table;
+    for (const production_content::TextureFile& texture : production_content::textures) {
+        table.emplace_back(texture.name, texture.path);
+    }
     std::vector<std::string> expected_lines;
     for (size_t i = 0; i < table.size(); ++i) {
         write_image(table[i].second, 4, 2, 4, test_pixels(4, 2, 4, int(i)));

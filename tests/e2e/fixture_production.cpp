@@ -1,6 +1,8 @@
 #include "tests/e2e/fixture_production.h"
 
 #include "assets/mesh_asset_writer.h"
+#include "production/production_content.h"
+#include "sync/track_store.h"
 #include "sync/track_writer.h"
 #include "tools/mesh-baker/uv_sphere.h"
 #include "tools/mp3-encoder/mp3_encoder.h"
@@ -71,9 +73,9 @@ void write_planet(const fs::path& assets)
     BakedMesh sphere;
     std::string error;
     ASSERT_TRUE(make_uv_sphere(fixture_planet_radius, 32, 16, sphere, &error)) << error;
-    fs::create_directories(assets / "jupiter_GLTF");
-    ASSERT_TRUE(write_mesh_asset((assets / "jupiter_GLTF" / "MESH_0_jupiter_color_corrected.mesh").string(),
-                                 sphere.vertices, sphere.indices, "fixture sphere", &error))
+    const fs::path planet = assets.parent_path() / production_content::planet_mesh_file;
+    fs::create_directories(planet.parent_path());
+    ASSERT_TRUE(write_mesh_asset(planet.string(), sphere.vertices, sphere.indices, "fixture sphere", &error))
         << error;
 }
 
@@ -93,7 +95,7 @@ std::vector<int16_t> music_samples(double seconds, bool tone)
 void write_music(const fs::path& assets, const FixtureOptions& options)
 {
     std::string error;
-    ASSERT_TRUE(encode_mp3((assets / "space_noise.mp3").string(),
+    ASSERT_TRUE(encode_mp3((assets.parent_path() / production_content::music_file).string(),
                            music_samples(options.musicSeconds, options.musicTone), 44100, 2, &error))
         << error;
 }
@@ -101,9 +103,8 @@ void write_music(const fs::path& assets, const FixtureOptions& options)
 void copy_shaders(const fs::path& folder)
 {
     fs::create_directories(folder / "shaders");
-    for (const char* name : {"flowmap.vert.spv", "flowmap.frag.spv", "textured.vert.spv", "textured.frag.spv",
-                             "stars.vert.spv", "stars.frag.spv"}) {
-        fs::copy_file(fs::path(ZARMUN_BUILT_SHADERS) / name, folder / "shaders" / name);
+    for (const char* file : production_content::shader_files) {
+        fs::copy_file(fs::path(ZARMUN_BUILT_SHADERS) / fs::path(file).filename(), folder / file);
     }
 }
 
@@ -130,7 +131,8 @@ void write_production_files(const fs::path& folder, const FixtureOptions& option
     write_planet(assets);
     write_music(assets, options);
     for (const FixtureTrack& track : options.tracks) {
-        ASSERT_TRUE(write_track_file((folder / (std::string("sync_") + track.name + ".track")).string(), track.keys))
+        const fs::path file = folder / track_file_path(production_content::track_base_name, track.name);
+        ASSERT_TRUE(write_track_file(file.string(), track.keys))
             << track.name;
     }
 }
