@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <sstream>
+#include <vector>
 
 #include "app/settings/toml_nesting.h"
 #include "app/settings/utf8_text.h"
+#include "assets/whole_file_reading.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ ConfigError config_error(const std::string& path, const std::string& problem,
 // (a link to a log or a disk image) and is refused before it is read.
 constexpr std::uintmax_t largest_config_bytes = 1024 * 1024;
 
-std::string read_whole_file(const std::string& path) {
+std::string read_config_text(const std::string& path) {
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(path, ignored))
         throw config_error(path, "the file is missing or is not a regular file");
@@ -33,16 +34,19 @@ std::string read_whole_file(const std::string& path) {
     if (size > largest_config_bytes)
         throw config_error(path, "the file holds " + std::to_string(size) + " bytes, more than a settings file may (" +
                                      std::to_string(largest_config_bytes) + ")");
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw config_error(path, "the file cannot be opened");
-    // Read one byte past the limit, so a file that grew since it was measured is still refused.
-    std::string text(largest_config_bytes + 1, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (file.bad()) throw config_error(path, "the file cannot be read");
-    text.resize(static_cast<size_t>(file.gcount()));
-    if (text.size() > largest_config_bytes)
+    // The limit holds for the reading too, so a file that grew since it was measured is still refused.
+    std::vector<uint8_t> bytes;
+    switch (read_whole_file(path, largest_config_bytes, bytes).failure) {
+    case FileReadFailure::none:
+        break;
+    case FileReadFailure::cannot_open:
+        throw config_error(path, "the file cannot be opened");
+    case FileReadFailure::cannot_read:
+        throw config_error(path, "the file cannot be read");
+    case FileReadFailure::too_long:
         throw config_error(path, "the file grew past " + std::to_string(largest_config_bytes) + " bytes while it was read");
-    return text;
+    }
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // TOML documents are UTF-8, and the TOML library reads past its buffer on
@@ -69,7 +73,7 @@ void check_nesting(const std::string& path, const std::string& text) {
 }
 
 toml::value parse_document(const std::string& path) {
-    const std::string text = read_whole_file(path);
+    const std::string text = read_config_text(path);
     check_utf8(path, text);
     check_nesting(path, text);
     std::istringstream stream(text);
