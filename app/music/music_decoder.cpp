@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr uint64_t bytes_per_frame = music_output_channels * sizeof(int16_t);
-constexpr uint64_t decode_chunk_frames = 16 * 1024;
-
 // Asks the library for our one output format; it resamples and duplicates
 // mono to stereo as needed. Gapless mode drops the encoder's delay and
 // padding so the music lasts exactly as long as it was made.
@@ -114,8 +111,8 @@ MusicRead MusicFileReader::decode_into(int16_t* out, uint64_t max_frames) {
     MusicRead result;
     size_t bytes = 0;
     const int status = mpg123_read(decoder_.get(), reinterpret_cast<unsigned char*>(out),
-                                   max_frames * bytes_per_frame, &bytes);
-    result.frames = bytes / bytes_per_frame;
+                                   max_frames * music_bytes_per_frame, &bytes);
+    result.frames = bytes / music_bytes_per_frame;
     result.finished = status == MPG123_DONE;
     if (status != MPG123_OK && status != MPG123_NEW_FORMAT && status != MPG123_DONE)
         result.error = std::string("the MP3 data is damaged: ") + mpg123_strerror(decoder_.get());
@@ -136,8 +133,8 @@ bool decode_music(const std::string& path, std::vector<int16_t>* samples, std::s
         if (!reader.open(path, error)) return false;
         for (;;) {
             const size_t old_size = samples->size();
-            samples->resize(old_size + decode_chunk_frames * music_output_channels);
-            const MusicRead read = reader.read(samples->data() + old_size, decode_chunk_frames);
+            samples->resize(old_size + music_decode_chunk_frames * music_output_channels);
+            const MusicRead read = reader.read(samples->data() + old_size, music_decode_chunk_frames);
             samples->resize(old_size + read.frames * music_output_channels);
             if (!read.error.empty()) return fail(error, read.error);
             if (read.beyond_cap) report_music_beyond_cap(path, cap_frames);
@@ -147,6 +144,6 @@ bool decode_music(const std::string& path, std::vector<int16_t>* samples, std::s
         std::vector<int16_t>().swap(*samples);
         return fail(error, "there is not enough memory to hold it");
     }
-    if (samples->empty()) return fail(error, "the file holds no audio");
+    if (samples->empty()) return fail(error, music_holds_no_audio);
     return true;
 }

@@ -8,6 +8,12 @@
 // The sample format the music is played in.
 inline constexpr int music_output_rate = 44100;
 inline constexpr int music_output_channels = 2;
+// One frame: a 16-bit sample for each channel.
+inline constexpr uint64_t music_bytes_per_frame = music_output_channels * sizeof(int16_t);
+// Frames decoded in one go, whether the whole music or streamed.
+inline constexpr uint64_t music_decode_chunk_frames = 16 * 1024;
+// Why a file that decodes to no sample at all is not played.
+inline constexpr const char* music_holds_no_audio = "the file holds no audio";
 
 // The most music held: a ten-minute track fits with room to spare, and a
 // file cannot make the program hold more, whatever its header claims.

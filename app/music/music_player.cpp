@@ -19,7 +19,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int bytes_per_frame = music_output_channels * static_cast<int>(sizeof(int16_t));
 // About 23 ms per callback: small enough for a smooth clock.
 constexpr Uint16 device_buffer_frames = 1024;
 // Decoded before the device starts; the worker stays far ahead of the rest.
@@ -76,13 +75,13 @@ double frames_to_seconds(uint64_t frames) {
 // holds until it is there, so nothing is skipped.
 void fill_device_buffer(void*, Uint8* stream, int length) {
     const Clock::time_point now = Clock::now();
-    const uint64_t frames = static_cast<uint64_t>(length / bytes_per_frame);
+    const uint64_t frames = static_cast<uint64_t>(length / music_bytes_per_frame);
     std::lock_guard<std::mutex> guard(player.progress_lock);
     const uint64_t first = player.progress.frames_handed;
     // SDL's buffer comes from its allocator, aligned for any sample type.
     const MusicCopy copy = player.music->copy_frames(first, reinterpret_cast<int16_t*>(stream), frames);
-    std::memset(stream + copy.frames * bytes_per_frame, 0,
-                static_cast<size_t>(length) - copy.frames * bytes_per_frame);
+    std::memset(stream + copy.frames * music_bytes_per_frame, 0,
+                static_cast<size_t>(length) - copy.frames * music_bytes_per_frame);
     player.progress.frames_before_last = first;
     player.progress.frames_handed = first + (copy.complete ? frames : copy.frames);
     player.progress.last_callback = now;

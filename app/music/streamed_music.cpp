@@ -7,12 +7,10 @@
 
 namespace {
 
-constexpr uint64_t worker_chunk_frames = 16 * 1024;
 // About 1.5 s (256 KiB) a block, so the longest music takes under a
 // thousand; a whole number of chunks, so no chunk straddles two blocks.
-constexpr uint64_t block_frames = 4 * worker_chunk_frames;
+constexpr uint64_t block_frames = 4 * music_decode_chunk_frames;
 constexpr size_t block_samples = block_frames * music_output_channels;
-constexpr size_t bytes_per_frame = music_output_channels * sizeof(int16_t);
 // A file ending this much before its announced length was cut short.
 constexpr uint64_t truncation_frames = music_output_rate;
 
@@ -42,7 +40,7 @@ bool StreamedMusic::start(const std::string& path, uint64_t lead_frames, std::st
             return false;
         }
         if (read.finished && decoded_frames_.load() == 0) {
-            *error = "the file holds no audio";
+            *error = music_holds_no_audio;
             return false;
         }
         if (is_last(read)) {
@@ -66,7 +64,7 @@ MusicCopy StreamedMusic::copy_frames(uint64_t first, int16_t* out, uint64_t max_
         const uint64_t count = std::min(available - copied, block_frames - offset);
         std::memcpy(out + copied * music_output_channels,
                     blocks_[frame / block_frames].get() + offset * music_output_channels,
-                    count * bytes_per_frame);
+                    count * music_bytes_per_frame);
         copied += count;
     }
     return {available, complete};
@@ -110,7 +108,7 @@ MusicRead StreamedMusic::decode_chunk() {
         }
         const uint64_t offset = decoded % block_frames;
         into = block.get() + offset * music_output_channels;
-        room = std::min(worker_chunk_frames, block_frames - offset);
+        room = std::min(music_decode_chunk_frames, block_frames - offset);
     }
     const MusicRead read = reader_.read(into, room);
     decoded_frames_.store(decoded + read.frames, std::memory_order_release);
