@@ -20,12 +20,15 @@
 
 namespace {
 
-constexpr uint32_t op_type_pointer = 32;
-constexpr uint32_t op_variable = 59;
-constexpr uint32_t op_member_decorate = 72;
-constexpr uint32_t decoration_offset = 35;
-constexpr uint32_t storage_push_constant = 9;
-constexpr size_t header_words = 5;
+// The SPIR-V numbers the block is found by.
+enum SpirvNumber : uint32_t {
+    op_type_pointer = 32,
+    op_variable = 59,
+    op_member_decorate = 72,
+    decoration_offset = 35,
+    storage_push_constant = 9,
+    header_words = 5,
+};
 
 // The member offsets of the block a module pushes, by member index; empty
 // when the module declares no push constants.
