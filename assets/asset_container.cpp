@@ -1,6 +1,6 @@
 #include "assets/asset_container.h"
 
-#include "assets/asset_file_io.h"
+#include "assets/whole_file_reading.h"
 #include "assets/whole_file.h"
 
 #include <cstring>
@@ -61,7 +61,7 @@ bool parse_asset_container(std::span<const uint8_t> bytes, AssetContainer& conta
 bool read_asset_container(const std::string& path, AssetContainer& container, std::string* error)
 {
     std::vector<uint8_t> bytes;
-    if (!read_whole_file(path, bytes)) {
+    if (read_whole_file(path, std::numeric_limits<size_t>::max(), bytes).failure != FileReadFailure::none) {
         set_error(error, "cannot be opened");
         return false;
     }

@@ -3,12 +3,11 @@
 #include "engine/startup_failure.h"
 #include "engine/vk_engine.h"
 #include "engine/vk_structs.h"
+#include "production/production_content.h"
 
 #include <cstring>
 
 namespace {
-
-const char* const planet_mesh_file = "assets_export/jupiter_GLTF/MESH_0_jupiter_color_corrected.mesh";
 
 // In the built-in shapes every vertex's normal and colour carry the same numbers.
 MeshVertex builtin_vertex(glm::vec3 position, glm::vec3 normal_and_colour, glm::vec2 uv)
@@ -76,7 +75,7 @@ void VkEngine::create_meshes()
     // Without its planet the production cannot be shown: stop with the reason
     // rather than drawing the square in its place.
     std::string error;
-    if (!load_mesh_asset(planet_mesh_file, loadingMesh, &error)) {
+    if (!load_mesh_asset(production_content::planet_mesh_file, loadingMesh, &error)) {
         fail_startup(error);
     }
     upload_mesh(loadingMesh);

@@ -4,33 +4,23 @@
 #include "engine/vk_structs.h"
 #include "engine/vkutil/image_loading.h"
 #include "engine/vkutil/picture_decodes.h"
+#include "production/production_content.h"
 
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-struct TextureFile {
-    const char* name;
-    const char* path;
-    bool findBlackInterior = false;
-};
+using production_content::TextureFile;
 
-// Loaded in this order; the six letters are the title's, each drawn with "black".
-constexpr TextureFile production_textures[] = {
-    {"jupiter_color", "assets_export/jupiter_color_corrected.jpg"},
-    {"jupiter_flowmap", "assets_export/jupiter_flowmap.png"},
-    {"frame", "assets_export/frame.jpg", true},
-    {"black", "assets_export/black.png"},
-    {"Z", "assets_export/Z.png"},
-    {"A", "assets_export/A.png"},
-    {"R", "assets_export/R.png"},
-    {"M", "assets_export/M.png"},
-    {"U", "assets_export/U.png"},
-    {"N", "assets_export/N.png"},
-};
+// Loaded in the content list's order; the title's letters are each drawn with "black".
+constexpr const auto& production_textures = production_content::textures;
+
+// The picture frame's black interior is where the scene shows through.
+constexpr std::string_view picture_frame_texture = "frame";
 
 // One worker: the main thread needs the other core for the window and device.
 constexpr unsigned decode_workers = 1;
@@ -93,7 +83,7 @@ void VkEngine::load_textures()
             next = stage_texture(*this, index + 1);
         }
         const TextureFile& texture = production_textures[index];
-        upload_texture(texture.name, texture.findBlackInterior, std::move(current));
+        upload_texture(texture.name, texture.name == picture_frame_texture, std::move(current));
     }
     texture_decodes().reset();
 }

@@ -12,7 +12,7 @@ function(zarmun_program_tests target)
   add_executable(${target} ${ARGN})
   target_compile_definitions(${target} PRIVATE ZARMUN_PROGRAM="$<TARGET_FILE:zarmun>"
     ZARMUN_PRODUCTION_DIR="${PRODUCTION_DIR}")
-  target_link_libraries(${target} PRIVATE zm_test_program zm_app GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE zm_test_program zm_lights zm_sync GTest::gtest_main)
   add_dependencies(${target} zarmun production_shaders production_tracks production_planet production_textures
     production_music)
 endfunction()

@@ -1,6 +1,7 @@
 #include "engine/vk_engine.h"
 
 #include "engine/vk_bringup.h"
+#include "production/production_content.h"
 #include "sync/track_cache.h"
 #include "sync/track_names.h"
 #include "sync/track_store.h"
@@ -55,7 +56,7 @@ void VkEngine::init_content()
     init_postProcessScene();
 
     // Every track file is read here, so all track data is in memory before the first frame.
-    trackDevice = create_track_device("sync");
+    trackDevice = create_track_device(production_content::track_base_name);
     set_track_device(trackDevice);
     for (const char* name : track_names::production_tracks) {
         register_track(name);

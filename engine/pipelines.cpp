@@ -3,21 +3,25 @@
 #include "engine/startup_failure.h"
 #include "engine/shader_stage.h"
 #include "engine/vk_engine.h"
+#include "production/production_content.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-constexpr const char* mesh_vertex_shader = "shaders/flowmap.vert.spv";
-constexpr const char* mesh_fragment_shader = "shaders/flowmap.frag.spv";
-constexpr const char* post_vertex_shader = "shaders/textured.vert.spv";
-constexpr const char* post_fragment_shader = "shaders/textured.frag.spv";
-constexpr const char* star_vertex_shader = "shaders/stars.vert.spv";
-constexpr const char* star_fragment_shader = "shaders/stars.frag.spv";
+constexpr const char* mesh_vertex_shader = production_content::mesh_vert_shader;
+constexpr const char* mesh_fragment_shader = production_content::mesh_frag_shader;
+constexpr const char* post_vertex_shader = production_content::post_vert_shader;
+constexpr const char* post_fragment_shader = production_content::post_frag_shader;
+constexpr const char* star_vertex_shader = production_content::star_vert_shader;
+constexpr const char* star_fragment_shader = production_content::star_frag_shader;
 
-// Every material drawn by the mesh pipeline: the planet, then the title letters.
-constexpr const char* mesh_materials[] = {"flowmap", "fontZ", "fontA", "fontR", "fontM", "fontU", "fontN"};
+// The materials drawn by the mesh pipeline: the planet's, then one per title
+// letter, named "font" and the letter.
+constexpr const char* planet_material = "flowmap";
+constexpr const char* letter_material_prefix = "font";
 
 // Both pipelines share one layout shape: set 0 (camera, scene), set 1 (two
 // textures) and the push-constant block in both stages.
@@ -132,8 +136,11 @@ void VkEngine::init_meshPipeline()
                                                           MeshVertex::vertex_layout(), {.cullMode = VK_CULL_MODE_BACK_BIT},
                                                           mesh_vertex_shader, mesh_fragment_shader);
     free_loaded_shaders(*this);
-    for (const char* name : mesh_materials) {
-        register_material(pipeline, layout, name);
+    register_material(pipeline, layout, planet_material);
+    for (const char letter : std::string_view(production_content::title)) {
+        if (letter != ' ') {
+            register_material(pipeline, layout, letter_material_prefix + std::string(1, letter));
+        }
     }
     queue_pipeline_destruction(*this, {pipeline}, layout);
 }

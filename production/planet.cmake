@@ -1,6 +1,6 @@
 # The planet: a UV sphere of radius 12, 128 segments around and 64 rings,
 # baked by our own tool (the same arguments always give the same bytes).
-set(planet_mesh_file ${PRODUCTION_DIR}/assets_export/jupiter_GLTF/MESH_0_jupiter_color_corrected.mesh)
+set(planet_mesh_file ${PRODUCTION_DIR}/${ZARMUN_PLANET_MESH_FILE})
 add_custom_command(
   OUTPUT ${planet_mesh_file}
   COMMAND mesh-baker sphere 12 128 64 ${planet_mesh_file}

@@ -1,16 +1,6 @@
-# The production's ten textures, painted by texture-gen.
-set(texture_dir ${PRODUCTION_DIR}/assets_export)
-set(texture_files
-  ${texture_dir}/jupiter_color_corrected.jpg
-  ${texture_dir}/jupiter_flowmap.png
-  ${texture_dir}/frame.jpg
-  ${texture_dir}/black.png
-  ${texture_dir}/Z.png
-  ${texture_dir}/A.png
-  ${texture_dir}/R.png
-  ${texture_dir}/M.png
-  ${texture_dir}/U.png
-  ${texture_dir}/N.png)
+# The production's textures, painted by texture-gen.
+set(texture_dir ${PRODUCTION_DIR}/${ZARMUN_ASSET_DIR})
+list(TRANSFORM ZARMUN_TEXTURE_FILES PREPEND ${texture_dir}/ OUTPUT_VARIABLE texture_files)
 add_custom_command(OUTPUT ${texture_files}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${texture_dir}
   COMMAND texture-gen ${texture_dir}

@@ -1,10 +1,8 @@
-# The production's fourteen tracks, compiled from the choreography text. They
-# are remade only when the text or the compiler changes.
-set(ZARMUN_TRACK_NAMES
-  planetX planetY planetZ planetRot Z A R M U N LightFront LightBack LightLeft LightRight)
+# The production's tracks, compiled from the choreography text. They are
+# remade only when the text or the compiler changes.
 set(ZARMUN_TRACK_FILES "")
 foreach(track_name ${ZARMUN_TRACK_NAMES})
-  list(APPEND ZARMUN_TRACK_FILES ${PRODUCTION_DIR}/sync_${track_name}.track)
+  list(APPEND ZARMUN_TRACK_FILES ${PRODUCTION_DIR}/${ZARMUN_TRACK_BASE_NAME}_${track_name}.track)
 endforeach()
 
 add_custom_command(

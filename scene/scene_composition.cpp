@@ -1,6 +1,7 @@
 #include "engine/check_vk.h"
 #include "engine/startup_failure.h"
 #include "engine/vk_engine.h"
+#include "production/production_content.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <string>
@@ -8,7 +9,7 @@
 
 namespace {
 
-constexpr std::string_view title_text = "ZAR MUN";
+constexpr std::string_view title_text = production_content::title;
 constexpr double title_spacing = 1.6;
 constexpr double title_left = -4.8;
 constexpr float title_depth = -20.0f;

@@ -23,12 +23,7 @@ layout(location = 2) in vec3 inViewPosition;
 layout(set = 1, binding = 0) uniform sampler2D colourMap;
 layout(set = 1, binding = 1) uniform sampler2D flowMap;
 
-layout(push_constant) uniform PushConstants {
-    vec4 params;
-    mat4 model;
-    float reveal;
-    float time;
-} push;
+#include "push_constants.glsl"
 
 layout(location = 0) out vec4 outColour;
 

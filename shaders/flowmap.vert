@@ -12,12 +12,7 @@ layout(set = 0, binding = 0) uniform CameraUniformData {
     mat4 viewProjection;
 } camera;
 
-layout(push_constant) uniform PushConstants {
-    vec4 params;
-    mat4 model;
-    float reveal;
-    float time;
-} push;
+#include "push_constants.glsl"
 
 layout(location = 0) out vec2 outUv;
 layout(location = 1) out vec3 outViewNormal;

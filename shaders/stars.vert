@@ -5,12 +5,8 @@
 // twinkles. A cell without a star collapses to a point and draws nothing, so
 // only the few pixels around each star are shaded.
 
-layout(push_constant) uniform PushConstants {
-    vec4 params; // window width, height (pixels), cells per row, cell size (pixels)
-    mat4 model;
-    float reveal;
-    float time;
-} push;
+// push.params: window width, height (pixels), cells per row, cell size (pixels).
+#include "push_constants.glsl"
 
 layout(location = 0) flat out vec2 outCentre;  // the star's centre, in pixels
 layout(location = 1) flat out vec3 outColour;  // linear colour at the centre, twinkle included

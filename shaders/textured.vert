@@ -7,12 +7,7 @@ layout(location = 1) in vec3 normal;
 layout(location = 2) in vec3 colour;
 layout(location = 3) in vec2 uv;
 
-layout(push_constant) uniform PushConstants {
-    vec4 params;
-    mat4 model;
-    float reveal;
-    float time;
-} push;
+#include "push_constants.glsl"
 
 layout(location = 0) out vec2 outScreenUv;
 

@@ -1,28 +1,8 @@
 #pragma once
 
-// The track cache is keyed by the address of a name, so every caller passes
-// these very constants (inline: one address in the whole program).
-namespace track_names {
-inline constexpr char planetX[] = "planetX";
-inline constexpr char planetY[] = "planetY";
-inline constexpr char planetZ[] = "planetZ";
-inline constexpr char planetRot[] = "planetRot";
-inline constexpr char Z[] = "Z";
-inline constexpr char A[] = "A";
-inline constexpr char R[] = "R";
-inline constexpr char M[] = "M";
-inline constexpr char U[] = "U";
-inline constexpr char N[] = "N";
-inline constexpr char LightFront[] = "LightFront";
-inline constexpr char LightBack[] = "LightBack";
-inline constexpr char LightLeft[] = "LightLeft";
-inline constexpr char LightRight[] = "LightRight";
-
-// Registration order at start-up.
-inline constexpr const char* production_tracks[] = {
-    planetX, planetY, planetZ, planetRot, Z, A, R, M, U, N, LightFront, LightBack, LightLeft, LightRight,
-};
-
-// The title letters' tracks, in title order.
-inline constexpr const char* letter_tracks[] = {Z, A, R, M, U, N};
-} // namespace track_names
+// The production's track names (namespace track_names): `production_tracks`
+// in registration order and `letter_tracks` in title order, configured from
+// the content list. The track cache is keyed by the address of a name, so
+// every caller passes these very constants (inline: one address in the
+// whole program).
+#include "production/production_content.h"

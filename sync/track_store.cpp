@@ -10,8 +10,7 @@
 
 namespace {
 
-constexpr size_t text_buffer_size = 260; // at most 259 characters and the zero
-constexpr size_t text_limit = text_buffer_size - 1;
+constexpr size_t text_buffer_size = track_text_limit + 1; // and the zero
 
 char encoded_name_buffer[text_buffer_size];
 char track_path_buffer[text_buffer_size];
@@ -28,7 +27,7 @@ bool passes_unescaped(unsigned char byte)
 void append_bounded(char* buffer, const char* text)
 {
     size_t used = std::strlen(buffer);
-    while (*text != '\0' && used < text_limit)
+    while (*text != '\0' && used < track_text_limit)
         buffer[used++] = *text++;
     buffer[used] = '\0';
 }
@@ -112,12 +111,12 @@ const char* encode_track_name(const char* text)
     for (const char* cursor = text; *cursor != '\0'; ++cursor) {
         const auto byte = static_cast<unsigned char>(*cursor);
         if (passes_unescaped(byte)) {
-            if (used > text_limit - 1)
+            if (used > track_text_limit - 1)
                 break;
             encoded_name_buffer[used++] = char(byte);
         } else {
             // An escape is written whole or not at all.
-            if (used > text_limit - 3)
+            if (used > track_text_limit - 3)
                 break;
             encoded_name_buffer[used++] = '-';
             encoded_name_buffer[used++] = hex_digits[byte >> 4];

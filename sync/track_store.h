@@ -53,7 +53,12 @@ struct TrackDevice {
     TrackFileIo io;
 };
 
-// Both return a process-wide 260-byte buffer, overwritten by the next call.
+// The longest encoded name or track file path the store makes; longer ones
+// are cut to it.
+inline constexpr size_t track_text_limit = 259;
+
+// Both return a process-wide buffer of track_text_limit characters and the
+// zero, overwritten by the next call.
 const char* encode_track_name(const char* text);
 const char* track_file_path(const char* base_name, const char* track_name);
 

@@ -3,6 +3,7 @@
 // the content files it needs under their production names.
 #include "engine/vkutil/image_loading.h"
 #include "engine/vkutil/picture_decodes.h"
+#include "production/production_content.h"
 #include "tests/assets/gpu_readback.h"
 #include "tests/support/content_files.h"
 #include "tests/support/gpu_test_engine.h"
@@ -181,18 +182,10 @@ TEST(AssetGpu, ThreeChannelPngBecomesOpaqueRgba)
 TEST(AssetGpu, LoadTexturesLoadsTheTenInTableOrder)
 {
     InScratchDir scratch;
-    const std::vector<std::pair<std::string, std::string>> table = {
-        {"jupiter_color", "assets_export/jupiter_color_corrected.jpg"},
-        {"jupiter_flowmap", "assets_export/jupiter_flowmap.png"},
-        {"frame", "assets_export/frame.jpg"},
-        {"black", "assets_export/black.png"},
-        {"Z", "assets_export/Z.png"},
-        {"A", "assets_export/A.png"},
-        {"R", "assets_export/R.png"},
-        {"M", "assets_export/M.png"},
-        {"U", "assets_export/U.png"},
-        {"N", "assets_export/N.png"},
-    };
+    std::vector<std::pair<std::string, std::string>> table;
+    for (const production_content::TextureFile& texture : production_content::textures) {
+        table.emplace_back(texture.name, texture.path);
+    }
     std::vector<std::string> expected_lines;
     for (size_t i = 0; i < table.size(); ++i) {
         write_picture(table[i].second, 4, 2, 4, test_pixels(4, 2, 4, int(i)), jpeg_quality);
@@ -307,13 +300,13 @@ TEST(AssetGpu, StartUpStopsOnMissingOrBrokenContent)
                 "Failed to load texture file assets_export/broken.png\n"
                 "Start-up stopped: texture \"frame\"");
     EXPECT_EXIT((send_standard_output_to_error(), engine.create_meshes()), testing::ExitedWithCode(1),
-                std::string("Mesh asset ") + planet_mesh_file + ": cannot be opened");
+                std::string("Mesh asset ") + production_content::planet_mesh_file + ": cannot be opened");
 
     BakedMesh bad = small_sphere();
     bad.indices.back() = uint32_t(bad.vertices.size());
     write_planet_mesh(".", bad, "test sphere");
     EXPECT_EXIT((send_standard_output_to_error(), engine.create_meshes()), testing::ExitedWithCode(1),
-                std::string("Mesh asset ") + planet_mesh_file + ": index [0-9]+ is [0-9]+, not below the vertex count");
+                std::string("Mesh asset ") + production_content::planet_mesh_file + ": index [0-9]+ is [0-9]+, not below the vertex count");
 
     Mesh empty;
     EXPECT_EXIT((send_standard_output_to_error(), engine.upload_mesh(empty)), testing::ExitedWithCode(1),

@@ -1,7 +1,7 @@
 // libFuzzer target: arbitrary bytes as config.toml, through the program's own
 // reader (its UTF-8 check, the TOML parser and the key checks). The reader
 // takes a path, so each input is first written to a file.
-#include "app/config.h"
+#include "app/settings/config.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_input_file.h"
 

@@ -2,7 +2,7 @@
 // decoder a show plays from: start, then the worker to its end. Whatever the
 // file claims, the music never holds more than the cap, ends complete, and
 // every frame held can be copied out.
-#include "app/streamed_music.h"
+#include "app/music/streamed_music.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_input_file.h"
 

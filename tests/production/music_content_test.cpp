@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/music_decoder.h"
-#include "app/streamed_music.h"
+#include "app/music/music_decoder.h"
+#include "app/music/streamed_music.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,7 @@
 #include "tests/support/content_files.h"
 
 #include "assets/mesh_asset_writer.h"
+#include "production/production_content.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ void write_picture(const std::filesystem::path& path, int width, int height, int
 
 void write_planet_mesh(const std::filesystem::path& folder, const BakedMesh& mesh, const char* description)
 {
-    const std::filesystem::path path = folder / planet_mesh_file;
+    const std::filesystem::path path = folder / production_content::planet_mesh_file;
     std::filesystem::create_directories(path.parent_path());
     std::string error;
     ASSERT_TRUE(write_mesh_asset(path.string(), mesh.vertices, mesh.indices, description, &error)) << error;

@@ -8,9 +8,6 @@
 // Content files for tests, written as the tools write them and where the
 // program reads them.
 
-// The planet's mesh, from the production folder.
-inline constexpr const char* planet_mesh_file = "assets_export/jupiter_GLTF/MESH_0_jupiter_color_corrected.mesh";
-
 // Writes `pixels` (width × height, `channels` bytes each, rows from the top)
 // as a PNG, or as a JPEG of `jpeg_quality` when the path ends in ".jpg";
 // fails the calling test when it cannot.

@@ -1,5 +1,7 @@
 #include "tests/support/fixture_production.h"
 
+#include "production/production_content.h"
+#include "sync/track_store.h"
 #include "sync/track_writer.h"
 #include "tests/support/content_files.h"
 #include "tests/support/music_fixture.h"
@@ -64,7 +66,7 @@ void write_planet(const fs::path& folder)
 // A 440 Hz tone at a third of full scale, or silence.
 void write_music(const fs::path& assets, const FixtureOptions& options)
 {
-    write_tone_mp3(assets / "space_noise.mp3",
+    write_tone_mp3(assets.parent_path() / production_content::music_file,
                    {.sample_rate = 44100, .channels = 2, .seconds = options.musicSeconds, .frequency = 440.0,
                     .amplitude = options.musicTone ? 11000.0 : 0.0, .both_channels = true});
 }
@@ -72,9 +74,8 @@ void write_music(const fs::path& assets, const FixtureOptions& options)
 void copy_shaders(const fs::path& folder)
 {
     fs::create_directories(folder / "shaders");
-    for (const char* name : {"flowmap.vert.spv", "flowmap.frag.spv", "textured.vert.spv", "textured.frag.spv",
-                             "stars.vert.spv", "stars.frag.spv"}) {
-        fs::copy_file(fs::path(ZARMUN_BUILT_SHADERS) / name, folder / "shaders" / name);
+    for (const char* file : production_content::shader_files) {
+        fs::copy_file(fs::path(ZARMUN_BUILT_SHADERS) / fs::path(file).filename(), folder / file);
     }
 }
 
@@ -101,7 +102,8 @@ void write_production_files(const fs::path& folder, const FixtureOptions& option
     write_planet(folder);
     write_music(assets, options);
     for (const FixtureTrack& track : options.tracks) {
-        ASSERT_TRUE(write_track_file((folder / (std::string("sync_") + track.name + ".track")).string(), track.keys))
+        const fs::path file = folder / track_file_path(production_content::track_base_name, track.name);
+        ASSERT_TRUE(write_track_file(file.string(), track.keys))
             << track.name;
     }
 }

@@ -2,12 +2,14 @@
 // Writes the production's ten textures into OUTPUT_DIR. --small paints every
 // picture at a reduced size (quick runs in tests); the bytes written depend
 // only on the size and the font, never on time or randomness from outside.
+#include "production/production_content.h"
 #include "tools/texture-gen/textures.h"
 #include "tools/tool-support/input_file.h"
 #include "tools/tool-support/tool_main.h"
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -62,7 +64,9 @@ bool write_all(const Options& options, const std::string& font, std::string* err
     if (options.small) sizes = {256, 128, 170, 90, 64};
     // Glyphs first: a font that cannot give them stops the run before any
     // file is written.
-    const std::string letters = "ZARMUN";
+    std::string letters;
+    for (const char letter : std::string_view(production_content::title))
+        if (letter != ' ') letters += letter;
     std::vector<Image> glyphs;
     for (char letter : letters) {
         glyphs.push_back(paint_glyph(font, letter, sizes.glyph));

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "production/production_content.h"
 #include "sync/track_store.h"
 
 namespace {
-
-constexpr size_t longest_track_path = 259; // the store cuts longer paths
 
 // Measured byte by byte, since the store's encoder stops at its buffer's end.
 bool names_a_whole_path(const std::string& name)
@@ -15,7 +14,9 @@ bool names_a_whole_path(const std::string& name)
     size_t encoded_length = 0;
     for (const char byte : name)
         encoded_length += std::strlen(encode_track_name(std::string(1, byte).c_str()));
-    return std::strlen("sync_") + encoded_length + std::strlen(".track") <= longest_track_path;
+    return std::strlen(production_content::track_base_name) + std::strlen("_") + encoded_length +
+               std::strlen(".track") <=
+           track_text_limit;
 }
 
 // '/' and '.' pass the encoding unchanged, so a name can spell ".." between
@@ -32,7 +33,7 @@ std::string in_quotes(const std::string& name) { return "'" + name + "'"; }
 
 std::filesystem::path track_file_name(const std::string& track_name)
 {
-    return track_file_path("sync", track_name.c_str());
+    return track_file_path(production_content::track_base_name, track_name.c_str());
 }
 
 std::string track_name_problem(const std::string& track_name)

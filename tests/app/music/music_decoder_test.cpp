@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/music_decoder.h"
+#include "app/music/music_decoder.h"
 #include "tests/support/music_fixture.h"
 #include "tests/support/temp_directory.h"
 

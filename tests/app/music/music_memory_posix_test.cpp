@@ -9,8 +9,8 @@
 
 #include <fstream>
 
-#include "app/music_player.h"
-#include "app/streamed_music.h"
+#include "app/music/music_player.h"
+#include "app/music/streamed_music.h"
 #include "tests/support/music_fixture.h"
 #include "tests/support/address_sanitizer.h"
 #include "tests/support/temp_directory.h"

@@ -5,7 +5,7 @@
 #include <set>
 #include <thread>
 
-#include "app/music_player.h"
+#include "app/music/music_player.h"
 #include "tests/support/music_fixture.h"
 #include "tests/support/temp_directory.h"
 

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/streamed_music.h"
+#include "app/music/streamed_music.h"
 #include "tests/support/music_fixture.h"
 #include "tests/support/temp_directory.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/stop_signals.h"
+#include "app/platform/stop_signals.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The lights strip paints every light in its group's colour by the lights
 // rule, in datagram order, inside the band and nowhere else.
-#include "app/lights_strip.h"
+#include "app/render/lights_strip.h"
 
 #include "lights/lights_layout.h"
 #include "lights/lights_packet.h"

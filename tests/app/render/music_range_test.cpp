@@ -1,5 +1,5 @@
 // The stretch of music a render's sound is cut from.
-#include "app/music_range.h"
+#include "app/render/music_range.h"
 
 #include <gtest/gtest.h>
 

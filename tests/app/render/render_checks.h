@@ -1,5 +1,5 @@
 #pragma once
-#include "app/picture.h"
+#include "app/render/picture.h"
 #include "tests/support/command_run.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // What a render says: its progress line, when a line is due away from a
 // terminal, and its closing line.
-#include "app/render_progress.h"
+#include "app/render/render_progress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The real program renders a small fixture production with DISPLAY unset:
 // what the video holds, that it is the same twice, that a still is the
 // video's frame, the lights strip, the sound's cut, and every refusal.
-#include "app/music_decoder.h"
+#include "app/music/music_decoder.h"
 #include "lights/lights_layout.h"
 #include "lights/lights_packet.h"
 #include "sync/track_evaluation.h"

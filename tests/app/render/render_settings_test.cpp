@@ -1,6 +1,6 @@
 // A render request checked against the production before any work: sizes,
 // times, frame counts and file names, each refusal in one line.
-#include "app/render_settings.h"
+#include "app/render/render_settings.h"
 
 #include <gtest/gtest.h>
 

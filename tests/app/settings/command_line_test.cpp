@@ -1,7 +1,7 @@
 // The command line as the parser reads it: no options is the show, the
 // render options give what they say, and anything the parser cannot take
 // gives one line and the usage status.
-#include "app/command_line.h"
+#include "app/settings/command_line.h"
 
 #include <gtest/gtest.h>
 

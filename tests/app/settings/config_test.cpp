@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/config.h"
+#include "app/settings/config.h"
 #include "tests/support/temp_directory.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "app/toml_nesting.h"
+#include "app/settings/toml_nesting.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/utf8_text.h"
+#include "app/settings/utf8_text.h"
 
 namespace {
 

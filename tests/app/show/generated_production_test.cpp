@@ -1,7 +1,8 @@
 // The production exactly as the build lays it out: its files load through
 // the program's own loaders, and the real program plays it.
-#include "app/config.h"
+#include "app/settings/config.h"
 #include "assets/mesh_asset.h"
+#include "production/production_content.h"
 #include "sync/track_names.h"
 #include "sync/track_store.h"
 #include "tests/support/content_files.h"
@@ -52,7 +53,7 @@ TEST(GeneratedProduction, ConfigTracksAndPlanetLoadThroughTheProgramsLoaders)
     EXPECT_FALSE(config.fullscreen);
     EXPECT_GT(config.port, 0);
 
-    set_track_device(create_track_device("sync"));
+    set_track_device(create_track_device(production_content::track_base_name));
     for (const char* name : track_names::production_tracks) {
         const Track* track = find_or_load_track(name);
         ASSERT_NE(track, nullptr) << name;
@@ -61,8 +62,7 @@ TEST(GeneratedProduction, ConfigTracksAndPlanetLoadThroughTheProgramsLoaders)
 
     Mesh planet;
     std::string error;
-    ASSERT_TRUE(load_mesh_asset(planet_mesh_file, planet, &error))
-        << error;
+    ASSERT_TRUE(load_mesh_asset(production_content::planet_mesh_file, planet, &error)) << error;
     EXPECT_GT(planet.vertices.size(), 1000u);
     EXPECT_EQ(planet.indices.size() % 3, 0u);
 }

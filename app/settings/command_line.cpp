@@ -1,0 +1,173 @@
+#include "app/settings/command_line.h"
+
+#include "app/settings/production_time.h"
+#include "app/settings/version.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <regex>
+#include <utility>
+
+namespace {
+
+constexpr const char* description =
+    "Zar Mun: a real-time audiovisual production. Started in the production folder with no options, it plays "
+    "the show; --from, --rehearse and --loop change where it starts, what the keys do and whether it ends; "
+    "--render and --still make a video file or a picture of it instead, with no display needed.";
+
+CommandLine refused(const std::string& why)
+{
+    CommandLine line;
+    line.mode = RunMode::print_and_end;
+    line.text = "zarmun: " + why + " (zarmun --help lists the options)\n";
+    line.textIsError = true;
+    line.status = usage_status;
+    return line;
+}
+
+// Numbers are plain decimal, the same with or without spaces around them:
+// no hexadecimal, exponent, "inf" or "nan", and never an empty value.
+std::string trimmed(const std::string& text)
+{
+    const char* spaces = " \t\n\v\f\r";
+    const size_t first = text.find_first_not_of(spaces);
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(spaces) - first + 1);
+}
+
+template <typename Number>
+bool parse_decimal(const std::string& text, const std::regex& form, Number* number)
+{
+    const std::string digits = trimmed(text);
+    if (!std::regex_match(digits, form)) {
+        return false;
+    }
+    // from_chars takes no leading '+'.
+    const size_t start = digits[0] == '+' ? 1 : 0;
+    const char* end = digits.data() + digits.size();
+    const auto [rest, failure] = std::from_chars(digits.data() + start, end, *number);
+    return failure == std::errc() && rest == end;
+}
+
+std::string number_problem(const std::string& option, const std::string& text, const char* wanted)
+{
+    if (trimmed(text).empty()) {
+        return option + ": the value is empty; " + wanted + " is needed";
+    }
+    return option + ": \"" + text + "\" is not " + wanted;
+}
+
+// Empty when `text` is a decimal number of seconds, put in *seconds.
+std::string read_seconds(const std::string& option, const std::string& text, double* seconds)
+{
+    static const std::regex form(R"(^[+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)$)");
+    return parse_decimal(text, form, seconds) ? std::string() : number_problem(option, text, "a decimal number of seconds");
+}
+
+// Empty when `text` is a decimal whole number that an int holds.
+std::string read_whole_number(const std::string& option, const std::string& text, int* number)
+{
+    static const std::regex form(R"(^[+-]?[0-9]+$)");
+    return parse_decimal(text, form, number) ? std::string() : number_problem(option, text, "a whole decimal number");
+}
+
+CommandLine printed(std::string text)
+{
+    CommandLine line;
+    line.mode = RunMode::print_and_end;
+    line.text = std::move(text);
+    return line;
+}
+
+} // namespace
+
+CommandLine parse_command_line(int argc, const char* const* argv)
+{
+    CommandLine line;
+    // Numbers are taken as text and read by our own strict rules below.
+    std::pair<std::string, std::string> still;
+    std::string fps;
+    std::string from;
+    std::string to;
+
+    CLI::App app{description, "zarmun"};
+    app.set_version_flag("--version", std::string("zarmun ") + zarmun_version, "Print the version and end");
+    CLI::Option* render = app.add_option("--render", line.outputPath,
+                                         "Render the production to a video file (H.264 and AAC in MP4) instead "
+                                         "of playing it")
+                              ->type_name("FILE.mp4");
+    CLI::Option* stillOption =
+        app.add_option("--still", still, "Render the one frame at that production time to a PNG picture")
+            ->type_name("SECONDS FILE.png");
+    CLI::Option* fpsOption = app.add_option("--fps", fps, "Frames per second of the video (default 60)")
+                                 ->type_name("N")
+                                 ->needs(render);
+    CLI::Option* size = app.add_option("--size", line.size,
+                                       "Size of the picture in pixels (default: the window size in config.toml)")
+                            ->type_name("WIDTHxHEIGHT");
+    CLI::Option* fromOption =
+        app.add_option("--from", from, "Production time the show, or the video, starts at (default 0)")
+            ->type_name("SECONDS");
+    CLI::Option* toOption = app.add_option("--to", to, "Production time the video ends at (default 122, the end)")
+                                ->type_name("SECONDS")
+                                ->needs(render);
+    CLI::Option* strip = app.add_flag("--lights-strip", line.lightsStrip,
+                                      "Add a band below the picture showing the colours of the 24 stage lights "
+                                      "in their groups: front, back, left, right");
+    CLI::Option* rehearse =
+        app.add_flag("--rehearse", line.rehearse,
+                     "Rehearse: Space pauses and resumes, Left / Right seek 5 s, Page Up / Page Down 30 s, "
+                     "Home goes back to the start; changed track files are read again while playing");
+    CLI::Option* loop = app.add_flag("--loop", line.loop, "Play the show again from the start at its end, "
+                                                          "until Escape, a stop signal or the window's close");
+    render->excludes(stillOption);
+    // A still is one moment, given with --still itself.
+    fromOption->excludes(stillOption);
+    for (CLI::Option* showOnly : {rehearse, loop}) {
+        showOnly->excludes(render)->excludes(stillOption);
+    }
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        return printed(app.help());
+    } catch (const CLI::CallForVersion& version) {
+        return printed(std::string(version.what()) + "\n");
+    } catch (const CLI::ParseError& error) {
+        return refused(error.what());
+    }
+
+    const bool rendering = render->count() > 0 || stillOption->count() > 0;
+    for (const CLI::Option* option : {size, strip}) {
+        if (option->count() > 0 && !rendering) {
+            return refused(option->get_name() + " goes with --render or --still");
+        }
+    }
+    std::string problem;
+    if (render->count() > 0) {
+        line.mode = RunMode::render_video;
+    } else if (stillOption->count() > 0) {
+        line.mode = RunMode::render_still;
+        problem = read_seconds("--still", still.first, &line.stillSeconds);
+        line.outputPath = still.second;
+    }
+    if (problem.empty() && fpsOption->count() > 0) {
+        problem = read_whole_number("--fps", fps, &line.fps.emplace());
+    }
+    if (problem.empty() && fromOption->count() > 0) {
+        problem = read_seconds("--from", from, &line.from.emplace());
+    }
+    if (problem.empty() && toOption->count() > 0) {
+        problem = read_seconds("--to", to, &line.to.emplace());
+    }
+    if (problem.empty() && line.mode == RunMode::show && line.from) {
+        problem = production_time_problem("--from", *line.from);
+    }
+    if (!problem.empty()) {
+        return refused(problem);
+    }
+    return line;
+}

@@ -1,6 +1,0 @@
-#include "app/terminal.h"
-
-#include <cstdio>
-#include <unistd.h>
-
-bool standard_output_is_terminal() { return isatty(fileno(stdout)) != 0; }
