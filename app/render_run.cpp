@@ -1,7 +1,6 @@
 #include "app/render_run.h"
 
 #include "app/config.h"
-#include "app/light_values.h"
 #include "app/lights_strip.h"
 #include "app/music_decoder.h"
 #include "app/music_range.h"
@@ -15,6 +14,8 @@
 #include "assets/whole_file.h"
 #include "engine/startup_failure.h"
 #include "engine/vk_engine.h"
+#include "scene/frame_loop.h"
+#include "sync/frame_values.h"
 #include "sync/music_clock.h"
 
 #include <chrono>
@@ -125,8 +126,9 @@ int render_frames(VkEngine& engine, const RenderSettings& settings, uint32_t str
         }
         if (i < settings.frameCount) {
             current_frame_time = frame_time(settings, i);
-            engine.draw_to_final_target();
-            lights[i & 1] = light_track_values();
+            const FrameValues values = frame_values_now();
+            draw_to_final_target(engine, values);
+            lights[i & 1] = values.lights;
         }
         if (i == 0) {
             continue;

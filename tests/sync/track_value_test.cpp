@@ -14,7 +14,7 @@ namespace {
 double fake_seconds = 0.0;
 double fake_clock() { return fake_seconds; }
 
-// The cache is keyed by address and lives for the whole process, so every
+// The cache is keyed by name and lives for the whole process, so every
 // test uses names of its own.
 class TrackValueTest : public ::testing::Test {
   protected:
@@ -65,17 +65,47 @@ TEST_F(TrackValueTest, ReadsTheRowFromTheMusicClockAtTenRowsASecond)
     }
 }
 
-TEST_F(TrackValueTest, CacheIsKeyedByTheNamesAddress)
+TEST_F(TrackValueTest, CacheIsKeyedByTheNamesText)
 {
     static const char name[] = "addressed";
-    static const char same_text[] = "addressed";
+    static const char same_text[] = "addressed"; // as another file's constant would be
+    ASSERT_NE(static_cast<const void*>(name), static_cast<const void*>(same_text));
     ASSERT_TRUE(write_track_file("sync_addressed.track", {{0, 2.0f, 0}}));
     Track* track = register_track(name);
     ASSERT_NE(track, nullptr);
     EXPECT_EQ(track_value(name), 2.0f);
-    EXPECT_EQ(track_value(same_text), 0.0f); // another address: registered now
-    EXPECT_EQ(track_value(same_text), 2.0f);
+    EXPECT_EQ(track_value(same_text), 2.0f); // the same entry from its first look-up
     EXPECT_EQ(register_track(same_text), track); // and it is the same track
+}
+
+// A second engine in the process makes its tracks again: the cache must not
+// keep pointing at the tracks the first one freed.
+TEST_F(TrackValueTest, TracksMadeAgainAfterTheirDeviceWentAreReadAfresh)
+{
+    static const char name[] = "remade";
+    ASSERT_TRUE(write_track_file("sync_remade.track", {{0, 1.0f, 0}}));
+    ASSERT_NE(register_track(name), nullptr);
+    EXPECT_EQ(track_value(name), 1.0f);
+    destroy_track_device(device);
+
+    ASSERT_TRUE(write_track_file("sync_remade.track", {{0, 9.0f, 0}}));
+    device = create_track_device("sync");
+    set_track_device(device);
+    EXPECT_EQ(track_value(name), 0.0f); // not registered with this device yet
+    EXPECT_EQ(track_value(name), 9.0f);
+    ASSERT_NE(register_track(name), nullptr);
+    EXPECT_EQ(track_value(name), 9.0f);
+}
+
+// Only the entries of the device that goes are dropped.
+TEST_F(TrackValueTest, DestroyingAnotherDeviceKeepsTheCurrentTracks)
+{
+    static const char kept[] = "kept_track";
+    ASSERT_TRUE(write_track_file("sync_kept_track.track", {{0, 4.0f, 0}}));
+    ASSERT_NE(register_track(kept), nullptr);
+    TrackDevice* other = create_track_device("other");
+    destroy_track_device(other);
+    EXPECT_EQ(track_value(kept), 4.0f);
 }
 
 TEST_F(TrackValueTest, RegisteringAgainReplacesTheCachedTrack)
