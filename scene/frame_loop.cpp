@@ -97,21 +97,30 @@ void draw_star_field(const VkEngine& engine, VkCommandBuffer commandBuffer, floa
     vkCmdDraw(commandBuffer, cellsPerRow * cellRows * 6, 1, 0, 0);
 }
 
+// Begins a pass over the whole extent, clearing colour to black with that
+// alpha (the offscreen image keeps it transparent for the composition) and
+// depth to 1.
+void begin_pass(VkCommandBuffer cmd, VkRenderPass renderPass, VkFramebuffer framebuffer, VkExtent2D extent,
+                float clearAlpha)
+{
+    VkClearValue clear[2]{};
+    clear[0].color = {{0.0f, 0.0f, 0.0f, clearAlpha}};
+    clear[1].depthStencil = {1.0f, 0};
+    VkRenderPassBeginInfo passInfo{};
+    passInfo.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+    passInfo.renderPass = renderPass;
+    passInfo.framebuffer = framebuffer;
+    passInfo.renderArea = {{0, 0}, extent};
+    passInfo.clearValueCount = 2;
+    passInfo.pClearValues = clear;
+    vkCmdBeginRenderPass(cmd, &passInfo, VK_SUBPASS_CONTENTS_INLINE);
+}
+
 // The planet, the letters and the stars, into the offscreen target.
 void record_offscreen_pass(VkEngine& engine, VkCommandBuffer cmd, const FrameValues& values)
 {
     const OffscreenPass& offscreen = engine.offscreenPasses.back();
-    VkClearValue clear[2]{};
-    clear[0].color = {{0.0f, 0.0f, 0.0f, 0.0f}};
-    clear[1].depthStencil = {1.0f, 0};
-    VkRenderPassBeginInfo passInfo{};
-    passInfo.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-    passInfo.renderPass = offscreen.renderPass;
-    passInfo.framebuffer = offscreen.framebuffer;
-    passInfo.renderArea = {{0, 0}, engine.windowExtent};
-    passInfo.clearValueCount = 2;
-    passInfo.pClearValues = clear;
-    vkCmdBeginRenderPass(cmd, &passInfo, VK_SUBPASS_CONTENTS_INLINE);
+    begin_pass(cmd, offscreen.renderPass, offscreen.framebuffer, engine.windowExtent, 0.0f);
     set_standard_viewport(cmd, engine.windowExtent); // holds for both passes
 
     const float time = static_cast<float>(values.productionTime);
@@ -154,17 +163,7 @@ void draw_post_process(VkEngine& engine, VkCommandBuffer commandBuffer, const Pu
 // window (or a render's final target) shows.
 void record_final_pass(VkEngine& engine, VkCommandBuffer cmd, uint32_t imageIndex)
 {
-    VkClearValue clear[2]{};
-    clear[0].color = {{0.0f, 0.0f, 0.0f, 1.0f}};
-    clear[1].depthStencil = {1.0f, 0};
-    VkRenderPassBeginInfo passInfo{};
-    passInfo.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-    passInfo.renderPass = engine.renderPass;
-    passInfo.framebuffer = engine.framebuffers[imageIndex];
-    passInfo.renderArea = {{0, 0}, engine.windowExtent};
-    passInfo.clearValueCount = 2;
-    passInfo.pClearValues = clear;
-    vkCmdBeginRenderPass(cmd, &passInfo, VK_SUBPASS_CONTENTS_INLINE);
+    begin_pass(cmd, engine.renderPass, engine.framebuffers[imageIndex], engine.windowExtent, 1.0f);
 
     // The post-process object is given the planet's stored, unanimated matrix.
     PushConstants push{};

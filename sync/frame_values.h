@@ -18,12 +18,11 @@ struct LightValues {
     float right = 0.0f;
 };
 
-// Where the planet is and how far it has turned (radians about (1, 1, 1)).
+// How far the planet has turned (radians about (1, 1, 1)) and where it is
+// moved to before that turn.
 struct PlanetValues {
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
     float rotation = 0.0f;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
 };
 
 inline constexpr size_t title_letter_count = std::size(track_names::letter_tracks);
