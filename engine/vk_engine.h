@@ -10,8 +10,9 @@
 // init_scene, initChar and init_postProcessScene in scene/, and init itself,
 // which runs them all, in scene/engine_start.cpp. What a frame draws is not
 // the engine's either: scene/frame_loop.h records it between begin_frame and
-// end_frame. The engine's records name the asset and scene types (Mesh,
-// Texture, SceneObjects) only to hold them.
+// end_frame. The records the engine holds for them (Mesh, Texture,
+// SceneObject, SceneObjects) are declared in engine/; assets/ and scene/
+// fill them. engine/ includes no header from above.
 //
 // WHAT IT OWNS. The window, every Vulkan object and allocation, the asset
 // maps (meshes, textures, materials: records never move once stored, and
@@ -61,16 +62,16 @@
 // a failure: it is rebuilt; a lost surface sets windowLost and the show ends
 // with its own status.
 
-#include "assets/mesh.h"
-#include "assets/texture.h"
 #include "engine/cleanup_queue.h"
 #include "engine/frame_slots.h"
 #include "engine/gpu_memory.h"
 #include "engine/material.h"
+#include "engine/mesh.h"
+#include "engine/scene_object.h"
+#include "engine/texture.h"
 #include "engine/uniforms.h"
 #include "engine/vk_bringup.h"
 #include "engine/vkutil/image_loading.h"
-#include "scene/scene_object.h"
 
 #include <vulkan/vulkan.h>
 #include <cstdint>
