@@ -1,7 +1,7 @@
 // Mesh upload and texture loading on a real driver (lavapipe under Xvfb,
 // validation on). Every test runs in a scratch working directory that holds
 // the content files it needs under their production names.
-#include "assets/mesh_asset_writer.h"
+#include "assets/formats/mesh_asset_writer.h"
 #include "engine/vkutil/image_loading.h"
 #include "engine/vkutil/picture_decodes.h"
 #include "tests/assets/gpu_readback.h"

@@ -1,6 +1,6 @@
 #include "tests/e2e/fixture_production.h"
 
-#include "assets/mesh_asset_writer.h"
+#include "assets/formats/mesh_asset_writer.h"
 #include "sync/track_writer.h"
 #include "tools/mesh-baker/uv_sphere.h"
 #include "tools/mp3-encoder/mp3_encoder.h"

@@ -1,7 +1,7 @@
 // The production exactly as the build lays it out: its files load through
 // the program's own loaders, and the real program plays it.
 #include "app/config.h"
-#include "assets/mesh_asset.h"
+#include "assets/formats/mesh_asset.h"
 #include "sync/track_names.h"
 #include "sync/track_store.h"
 #include "tests/e2e/program_run.h"

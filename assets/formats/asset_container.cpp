@@ -1,6 +1,6 @@
-#include "assets/asset_container.h"
+#include "assets/formats/asset_container.h"
 
-#include "assets/asset_file_io.h"
+#include "assets/formats/asset_file_io.h"
 #include "assets/whole_file.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "assets/asset_file_io.h"
+#include "assets/formats/asset_file_io.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,5 +1,5 @@
 #pragma once
-#include "assets/asset_container.h"
+#include "assets/formats/asset_container.h"
 #include "engine/mesh.h"
 
 #include <array>
