@@ -1,7 +1,7 @@
 #pragma once
 
-// The track cache is keyed by the address of a name, so every caller passes
-// these very constants (inline: one address in the whole program).
+// The production's track names: every caller passes these constants (the
+// cache finds a track by its name's text, so a copy would do as well).
 namespace track_names {
 inline constexpr char planetX[] = "planetX";
 inline constexpr char planetY[] = "planetY";
