@@ -1,4 +1,4 @@
-#include "assets/mesh_asset.h"
+#include "assets/formats/mesh_asset.h"
 #include "engine/check_vk.h"
 #include "engine/startup_failure.h"
 #include "engine/vk_engine.h"

@@ -1,3 +1,4 @@
+#include "assets/formats/black_interior.h"
 #include "engine/check_vk.h"
 #include "engine/startup_failure.h"
 #include "engine/vk_engine.h"

@@ -17,8 +17,8 @@ void VkEngine::cleanup()
     // submission, but not the last presentation, which still waits on a
     // frame semaphore: wait for the whole device as well, since nothing may
     // be destroyed while the GPU or the presentation engine can still use it.
-    const int32_t lastSlot = (frameCount - 1) & 1;
-    vkWaitForFences(device, 1, &frames[lastSlot].renderFence, VK_TRUE, 1000000000);
+    const int lastSlot = frame_slot(frameCount - 1);
+    vkWaitForFences(device, 1, &frames[lastSlot].renderFence, VK_TRUE, fence_timeout_ns);
     vkDeviceWaitIdle(device);
 
     cleanupQueue.flush();

@@ -67,7 +67,7 @@ void VkEngine::init_final_target()
 // the fence the frame is waited on then makes it visible to the host.
 void VkEngine::record_final_copy(VkCommandBuffer commandBuffer)
 {
-    const VkBuffer readback = finalTarget.readback[frameCount & 1].buffer;
+    const VkBuffer readback = finalTarget.readback[frame_slot(frameCount)].buffer;
     VkBufferImageCopy region{};
     region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     region.imageExtent = {windowExtent.width, windowExtent.height, 1};
@@ -88,9 +88,8 @@ void VkEngine::record_final_copy(VkCommandBuffer commandBuffer)
 
 FinalPicture VkEngine::final_picture(int32_t frame) const
 {
-    const int slot = frame & 1;
-    // A large picture on a software driver may take far longer than a show's frame.
-    check_vk(vkWaitForFences(device, 1, &frames[slot].renderFence, VK_TRUE, UINT64_MAX));
+    const int slot = frame_slot(frame);
+    check_vk(vkWaitForFences(device, 1, &frames[slot].renderFence, VK_TRUE, render_fence_timeout_ns));
     return FinalPicture{finalTarget.pixels[slot], windowExtent.width, windowExtent.height,
                         finalTarget.format == VK_FORMAT_B8G8R8A8_SRGB};
 }

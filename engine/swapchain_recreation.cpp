@@ -5,8 +5,8 @@
 
 // The window changed size (or the presentation engine asked for a new
 // swapchain): everything sized by the window is made again at its new size.
-// Render passes, pipelines and descriptor sets stay; only the post-process set
-// is pointed at the new offscreen image. A minimised window is left alone and
+// Render passes, pipelines and descriptor sets stay; offscreenRemade tells
+// the scene to point its post-process set at the new offscreen image. A minimised window is left alone and
 // tried again at the next frame; a window that is gone is reported through
 // windowLost.
 void VkEngine::recreate_swapchain()
@@ -35,6 +35,6 @@ void VkEngine::recreate_swapchain()
     create_depth_image();
     create_offscreen_targets();
     create_framebuffers();
-    bind_offscreen_image();
+    offscreenRemade = true;
     swapchainOutdated = false;
 }

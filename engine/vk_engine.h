@@ -1,13 +1,77 @@
 #pragma once
-#include "assets/mesh.h"
-#include "assets/texture.h"
+
+// VkEngine: the production's renderer.
+//
+// THE RULE. Dependencies point one way: sync <- engine <- assets <- scene <-
+// app. engine/ is the Vulkan machinery and calls nothing above it. The asset
+// and scene steps that the start-up runs stay engine methods so that the
+// engine keeps one object and its steps their names, but they are defined
+// above it: load_textures, upload_texture and create_meshes in assets/,
+// init_scene, initChar and init_postProcessScene in scene/, and init itself,
+// which runs them all, in scene/engine_start.cpp. What a frame draws is not
+// the engine's either: scene/frame_loop.h records it between begin_frame and
+// end_frame. The records the engine holds for them (Mesh, Texture,
+// SceneObject, SceneObjects) are declared in engine/; assets/ and scene/
+// fill them. engine/ includes no header from above.
+//
+// WHAT IT OWNS. The window, every Vulkan object and allocation, the asset
+// maps (meshes, textures, materials: records never move once stored, and
+// scene objects point into them), the scene lists, the two frame slots and
+// the track device. Every creation step pushes the destruction of what it
+// made onto cleanupQueue; cleanup runs it last to first, then destroys the
+// surface, debug messenger, allocator, device, instance and window itself.
+//
+// START-UP. One engine per run, value-initialised, never copied.
+//   VkEngine engine{};
+//   engine.init(width, height, fullscreen, "Zar Mun");   // a show, or
+//   engine.init_without_window(width, height);           // a render
+//   if (!engine.initialized) { ... no Vulkan: say so and end ... }
+// init opens the window, then runs the steps in a fixed order: device and
+// swapchain, command pools, render passes with the offscreen target,
+// framebuffers, then init_content: fences and semaphores, descriptors,
+// pipelines, textures, meshes, the scene, and last the tracks. Later steps
+// use what earlier ones made.
+//
+// PER FRAME. Only the main loop's thread calls the engine. A frame is one
+// moment: the loop reads the music once (frame_values_now, sync/), sends the
+// lights and calls draw_frame (scene/), which sets the title and
+// productionTime and then
+//   VkCommandBuffer cmd = engine.begin_frame(&imageIndex);  // null: skip
+//   ... record into cmd ...
+//   engine.end_frame(imageIndex);
+// begin_frame waits for the slot's fence, rebuilds an out-of-date swapchain
+// (offscreenRemade then asks the scene to rebind the new offscreen image)
+// and acquires an image; a frame is skipped, drawing nothing, while the
+// window is lost, minimised or its swapchain out of date. A render uses
+// begin_final_frame and end_final_frame, and final_picture to read a frame
+// back.
+//
+// FRAME SLOTS. Two (engine/frame_slots.h): frame n uses slot
+// frame_slot(frameCount), its command buffer, fence, semaphores, camera
+// buffer and region of sceneUniformBuffer, rewritten only after its fence.
+// frameCount counts presented frames.
+//
+// FAILURES. A Vulkan call put through check_vk that fails prints
+// "Detected Vulkan error: " with its code and aborts, without cleanup; a show
+// waits at most fence_timeout_ns for a fence or an image, so a stuck GPU
+// aborts too. A start-up that cannot go on exits with a status
+// (engine/startup_failure.h): fail_startup (a missing or damaged content
+// file) with 1, fail_without_gpu (no device it can draw with) with
+// status_no_usable_gpu; init without Vulkan at all returns with initialized
+// false and the caller says so. A swapchain out of date or suboptimal is not
+// a failure: it is rebuilt; a lost surface sets windowLost and the show ends
+// with its own status.
+
 #include "engine/cleanup_queue.h"
+#include "engine/frame_slots.h"
 #include "engine/gpu_memory.h"
 #include "engine/material.h"
+#include "engine/mesh.h"
+#include "engine/scene_object.h"
+#include "engine/texture.h"
 #include "engine/uniforms.h"
 #include "engine/vk_bringup.h"
 #include "engine/vkutil/image_loading.h"
-#include "scene/scene_object.h"
 
 #include <vulkan/vulkan.h>
 #include <cstdint>
@@ -56,8 +120,6 @@ struct LoadedShader {
     VkShaderModule module = VK_NULL_HANDLE;
 };
 
-constexpr int frame_slot_count = 2;
-
 // Where a render's final pass draws in place of a swapchain image, and the
 // host-visible buffers its picture is copied to, one per frame slot, so that
 // one frame is read while the next is drawn.
@@ -79,9 +141,7 @@ struct FinalPicture {
     bool blueFirst = false; // B, G, R order rather than R, G, B
 };
 
-// The one renderer object: owns the window, every Vulkan object, the assets,
-// the scene lists, the track device and the production clock. Never copied
-// or moved.
+// The one renderer object (see the top of this file). Never copied or moved.
 class VkEngine {
 public:
     VkEngine() = default;
@@ -109,7 +169,7 @@ public:
     VkRenderPass renderPass = VK_NULL_HANDLE;
     std::vector<LoadedShader> loadedShaders;
     std::vector<VkFramebuffer> framebuffers;
-    std::vector<SceneObject> sceneObjects;
+    SceneObjects sceneObjects;
     std::vector<SceneObject> postProcessObjects; // composing the frame picture, then the black centre's
     const Texture* framePicture = nullptr;
     Material* starMaterial = nullptr;
@@ -131,17 +191,20 @@ public:
     AllocatedBuffer sceneUniformBuffer;
     VkDescriptorSetLayout textureSetLayout = VK_NULL_HANDLE;
     std::string windowTitle;
+    // The time of the last frame drawn (its FrameValues); negative until the first.
     double productionTime = -1.0;
-    double musicStartTime = 0.0;
     // The swapchain no longer matches the window (resized, or answered
     // out of date or suboptimal): rebuilt before the next frame is drawn.
     bool swapchainOutdated = false;
     // The window was destroyed from outside: nothing can be drawn any more.
     bool windowLost = false;
+    // A swapchain rebuild made the offscreen target again: the scene points
+    // its post-process set at the new image before it records a frame.
+    bool offscreenRemade = false;
     // Only for a render, which has no window (init_without_window).
     FinalTarget finalTarget;
 
-    // lifecycle (engine/engine_init.cpp, engine/engine_cleanup.cpp)
+    // lifecycle (scene/engine_start.cpp, engine/engine_cleanup.cpp)
     void init(int32_t width, int32_t height, bool fullscreen, const std::string& title);
     // For a render: the same scene drawn at that size into the final target,
     // with no window, surface or swapchain.
@@ -223,17 +286,19 @@ public:
 
     // scene composition (scene/scene_composition.cpp)
     void init_scene();
-    void initChar(const char* letter, glm::vec3 position);
+    SceneObject initChar(const char* letter, glm::vec3 position); // one title letter, not kept
     void init_postProcessScene();
-    void bind_offscreen_image();
 
-    // frame loop (scene/frame_loop.cpp)
-    void draw();
-    void draw_to_final_target();
-    void record_frame(uint32_t imageIndex);
+    // the frame cycle (engine/frame_cycle.cpp)
+    // A show's frame: waits for its slot, acquires a swapchain image, and
+    // gives the slot's reset command buffer to record into; null when no
+    // frame can be drawn now (window lost, minimised, swapchain out of date).
+    VkCommandBuffer begin_frame(uint32_t* imageIndex);
+    // Submits the slot's commands and presents the image; counts the frame
+    // when it was presented.
+    void end_frame(uint32_t imageIndex);
+    // A render's frame: no image to acquire or present.
+    VkCommandBuffer begin_final_frame();
+    void end_final_frame();
     bool accept_swapchain_result(VkResult result);
-    void draw_object_range(VkCommandBuffer commandBuffer, const SceneObject* firstObject, int32_t objectCount,
-                           const PushConstants* pushConstants);
-    void draw_star_field(VkCommandBuffer commandBuffer, float time);
-    void draw_post_process(VkCommandBuffer commandBuffer, const PushConstants* pushConstants);
 };

@@ -2,14 +2,18 @@
 #include "engine/startup_failure.h"
 #include "engine/vk_engine.h"
 #include "production/production_content.h"
+#include "scene/scene_composition.h"
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <algorithm>
 #include <string>
 #include <string_view>
 
 namespace {
 
 constexpr std::string_view title_text = production_content::title;
+// One letter object per letter track.
+static_assert(std::ranges::count_if(title_text, [](char c) { return c != ' '; }) == title_letter_count);
 constexpr double title_spacing = 1.6;
 constexpr double title_left = -4.8;
 constexpr float title_depth = -20.0f;
@@ -116,33 +120,36 @@ SampledImage offscreen_colour(const VkEngine& engine)
 void VkEngine::init_scene()
 {
     Material& planetMaterial = require_material(*this, "flowmap");
-    sceneObjects.push_back(SceneObject{&require_mesh(*this, "planet"), &planetMaterial,
-                                       glm::translate(glm::mat4{1.0f}, glm::vec3{0.0f})});
+    sceneObjects.planet = SceneObject{&require_mesh(*this, "planet"), &planetMaterial,
+                                      glm::translate(glm::mat4{1.0f}, glm::vec3{0.0f})};
 
     const VkSampler sampler = create_standard_sampler(device);
     fill_texture_set(*this, planetMaterial, sampler, require_texture(*this, "jupiter_color"),
                      require_texture(*this, "jupiter_flowmap"));
     queue_sampler_destruction(cleanupQueue, device, sampler);
 
+    // The space keeps its place in the row but draws nothing.
+    size_t letterCount = 0;
     for (size_t i = 0; i < title_text.size(); ++i) {
+        if (title_text[i] == ' ') {
+            continue;
+        }
         const char letter[2] = {title_text[i], '\0'};
         const float x = static_cast<float>(i * title_spacing + title_left);
-        initChar(letter, glm::vec3{x, 0.0f, title_depth});
+        sceneObjects.letters[letterCount] = initChar(letter, glm::vec3{x, 0.0f, title_depth});
+        ++letterCount;
     }
 }
 
-void VkEngine::initChar(const char* letter, glm::vec3 position)
+SceneObject VkEngine::initChar(const char* letter, glm::vec3 position)
 {
-    if (letter[0] == ' ') {
-        return;
-    }
     Material& material = require_material(*this, std::string("font") + letter);
-    sceneObjects.push_back(
-        SceneObject{&require_mesh(*this, "quad"), &material, glm::translate(glm::mat4{1.0f}, position)});
+    const SceneObject object{&require_mesh(*this, "quad"), &material, glm::translate(glm::mat4{1.0f}, position)};
 
     const VkSampler sampler = create_standard_sampler(device);
     fill_texture_set(*this, material, sampler, require_texture(*this, letter), require_texture(*this, "black"));
     queue_sampler_destruction(cleanupQueue, device, sampler);
+    return object;
 }
 
 void VkEngine::init_postProcessScene()
@@ -163,8 +170,8 @@ void VkEngine::init_postProcessScene()
 }
 
 // After the offscreen target was re-created at a new window size.
-void VkEngine::bind_offscreen_image()
+void bind_offscreen_image(VkEngine& engine)
 {
-    write_image_binding(device, postProcessObjects.front().material->textureSet, 0, postProcessSampler,
-                        offscreen_colour(*this));
+    write_image_binding(engine.device, engine.postProcessObjects.front().material->textureSet, 0,
+                        engine.postProcessSampler, offscreen_colour(engine));
 }

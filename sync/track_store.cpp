@@ -1,5 +1,7 @@
 #include "sync/track_store.h"
 
+#include "sync/track_cache.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -157,6 +159,7 @@ void destroy_track_device(TrackDevice* device)
         return;
     if (current_device == device)
         current_device = nullptr;
+    forget_tracks_of(device); // the cache must not outlive the tracks it points to
     for (uint64_t index = 0; index < device->track_count; ++index)
         release_track(device->tracks[index]);
     std::free(device->tracks);

@@ -66,8 +66,9 @@ const char* track_file_path(const char* base_name, const char* track_name);
 // ends; a device made for a short while goes with destroy_track_device.
 TrackDevice* create_track_device(const char* base_name);
 
-// Frees the device, its tracks and their keys; it stops being the current
-// device if it was. Null is ignored.
+// Frees the device, its tracks and their keys, and drops the track cache's
+// entries for them; it stops being the current device if it was. Null is
+// ignored.
 void destroy_track_device(TrackDevice* device);
 
 // The process-wide device that find_or_load_track uses (none at start).

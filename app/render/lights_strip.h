@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/light_values.h"
+#include "sync/frame_values.h"
 #include "app/render/picture.h"
 
 #include <cstddef>

@@ -1,20 +1,21 @@
 #include "app/render/render_run.h"
 
-#include "app/light_values.h"
-#include "app/music/music_decoder.h"
-#include "app/platform/stop_signals.h"
-#include "app/platform/terminal.h"
+#include "app/settings/config.h"
 #include "app/render/lights_strip.h"
+#include "app/music/music_decoder.h"
 #include "app/render/music_range.h"
 #include "app/render/png_file.h"
+#include "app/settings/production_files.h"
 #include "app/render/render_progress.h"
 #include "app/render/render_settings.h"
+#include "app/platform/stop_signals.h"
+#include "app/platform/terminal.h"
 #include "app/render/video_file.h"
-#include "app/settings/config.h"
-#include "app/settings/production_files.h"
 #include "assets/whole_file.h"
 #include "engine/startup_failure.h"
 #include "engine/vk_engine.h"
+#include "scene/frame_loop.h"
+#include "sync/frame_values.h"
 #include "sync/music_clock.h"
 
 #include <chrono>
@@ -125,8 +126,9 @@ int render_frames(VkEngine& engine, const RenderSettings& settings, uint32_t str
         }
         if (i < settings.frameCount) {
             current_frame_time = frame_time(settings, i);
-            engine.draw_to_final_target();
-            lights[i & 1] = light_track_values();
+            const FrameValues values = frame_values_now();
+            draw_to_final_target(engine, values);
+            lights[i & 1] = values.lights;
         }
         if (i == 0) {
             continue;

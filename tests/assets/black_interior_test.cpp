@@ -1,4 +1,4 @@
-#include "assets/black_interior.h"
+#include "assets/formats/black_interior.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "assets/mesh_asset.h"
-#include "assets/mesh_asset_writer.h"
+#include "assets/formats/mesh_asset.h"
+#include "assets/formats/mesh_asset_writer.h"
 #include "tests/support/temp_directory.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,8 @@
 // writes, command recording) and a whole frame with its submission and
 // presentation. Run under a display by scripts/bench_fps.sh.
 #include "engine/vk_engine.h"
+#include "scene/frame_loop.h"
+#include "sync/frame_values.h"
 #include "sync/music_clock.h"
 
 #include <benchmark/benchmark.h>
@@ -30,7 +32,7 @@ VkEngine& production_engine()
             std::exit(1);
         }
         set_music_clock(seconds_since_start);
-        engine.draw();
+        ::draw_frame(engine, frame_values_now());
     }
     return engine;
 }
@@ -40,10 +42,10 @@ void record_frame(benchmark::State& state)
     VkEngine& engine = production_engine();
     // The slot's command buffer and uniforms must be free while we re-record.
     vkDeviceWaitIdle(engine.device);
-    const VkCommandBuffer cmd = engine.frames[engine.frameCount & 1].commandBuffer;
+    const VkCommandBuffer cmd = engine.frames[frame_slot(engine.frameCount)].commandBuffer;
     for (auto _ : state) {
         vkResetCommandBuffer(cmd, 0);
-        engine.record_frame(0);
+        ::record_frame(engine, frame_values_now(), 0);
     }
 }
 BENCHMARK(record_frame);
@@ -53,7 +55,7 @@ void draw_frame(benchmark::State& state)
 {
     VkEngine& engine = production_engine();
     for (auto _ : state) {
-        engine.draw();
+        ::draw_frame(engine, frame_values_now());
     }
     vkDeviceWaitIdle(engine.device);
 }

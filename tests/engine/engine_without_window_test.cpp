@@ -2,6 +2,8 @@
 // no window, no surface, no swapchain and no window-system extension, and
 // every frame read back at the size asked for, at the clock's time.
 #include "engine/vk_engine.h"
+#include "scene/frame_loop.h"
+#include "sync/frame_values.h"
 #include "sync/music_clock.h"
 #include "sync/track_names.h"
 #include "tests/support/fixture_production.h"
@@ -46,7 +48,7 @@ protected:
     static std::vector<uint8_t> frame_at(double seconds)
     {
         clock_seconds = seconds;
-        engine->draw_to_final_target();
+        draw_to_final_target(*engine, frame_values_now());
         const FinalPicture picture = engine->final_picture(engine->frameCount - 1);
         return {picture.pixels, picture.pixels + size_t{picture.width} * picture.height * 4};
     }
@@ -72,7 +74,7 @@ TEST_F(EngineWithoutWindow, DrawsIntoAnSrgbImageOfItsOwnAtTheSizeAskedFor)
     EXPECT_TRUE(engine->finalTarget.format == VK_FORMAT_B8G8R8A8_SRGB ||
                 engine->finalTarget.format == VK_FORMAT_R8G8B8A8_SRGB);
     clock_seconds = 0.25;
-    engine->draw_to_final_target();
+    draw_to_final_target(*engine, frame_values_now());
     const FinalPicture picture = engine->final_picture(engine->frameCount - 1);
     EXPECT_EQ(picture.width, width);
     EXPECT_EQ(picture.height, height);
@@ -83,9 +85,9 @@ TEST_F(EngineWithoutWindow, TwoFramesInFlightKeepTheirOwnPictures)
 {
     const std::vector<uint8_t> alone = frame_at(1.0);
     clock_seconds = 1.0;
-    engine->draw_to_final_target();
+    draw_to_final_target(*engine, frame_values_now());
     clock_seconds = 0.0;
-    engine->draw_to_final_target(); // drawn while the first is still to be read
+    draw_to_final_target(*engine, frame_values_now()); // drawn while the first is still to be read
     const FinalPicture first = engine->final_picture(engine->frameCount - 2);
     const std::vector<uint8_t> firstPixels(first.pixels, first.pixels + alone.size());
     EXPECT_EQ(firstPixels, alone);

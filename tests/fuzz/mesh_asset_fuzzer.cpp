@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes as a mesh asset file, through the
 // container reader, the metadata parser and the blob decoder.
-#include "assets/mesh_asset.h"
+#include "assets/formats/mesh_asset.h"
 #include "tests/fuzz/fuzz_check.h"
 
 #include <cstddef>

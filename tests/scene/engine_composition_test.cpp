@@ -107,10 +107,14 @@ TEST_F(ComposedEngine, SceneListsHoldThePlanetTheSixLettersAndThePostProcessObje
         {"quad", "fontM", {1.6f, 0.0f, -20.0f}},     {"quad", "fontU", {3.2f, 0.0f, -20.0f}},
         {"quad", "fontN", {4.8f, 0.0f, -20.0f}},
     };
-    ASSERT_EQ(engine->sceneObjects.size(), std::size(scene));
+    const SceneObjects& composed = engine->sceneObjects;
+    const SceneObject* objects[] = {&composed.planet,     &composed.letters[0], &composed.letters[1],
+                                    &composed.letters[2], &composed.letters[3], &composed.letters[4],
+                                    &composed.letters[5]};
+    ASSERT_EQ(std::size(composed.letters) + 1, std::size(scene));
     for (size_t i = 0; i < std::size(scene); ++i) {
         SCOPED_TRACE(scene[i].material);
-        const SceneObject& object = engine->sceneObjects[i];
+        const SceneObject& object = *objects[i];
         EXPECT_EQ(object.mesh, engine->find_mesh(scene[i].mesh));
         EXPECT_EQ(object.material, engine->find_material(scene[i].material));
         const glm::mat4 expected = glm::translate(glm::mat4{1.0f}, scene[i].position);

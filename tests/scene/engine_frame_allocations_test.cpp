@@ -2,6 +2,8 @@
 // display: after the first frame, drawing must not touch the heap from our
 // own code (the driver and the window library may do as they please).
 #include "engine/vk_engine.h"
+#include "scene/frame_loop.h"
+#include "sync/frame_values.h"
 #include "sync/music_clock.h"
 #include "sync/track_names.h"
 #include "tests/scene/allocation_counter.h"
@@ -52,11 +54,11 @@ TEST(EngineFrames, AllocateNothingOfOurOwnAfterTheFirst)
     ASSERT_TRUE(engine.initialized);
     set_music_clock(fake_music_seconds);
 
-    engine.draw();
+    draw_frame(engine, frame_values_now());
     constexpr int measured_frames = 30;
     start_counting_own_allocations();
     for (int i = 0; i < measured_frames; ++i) {
-        engine.draw();
+        draw_frame(engine, frame_values_now());
     }
     const size_t allocations = stop_counting_own_allocations();
 

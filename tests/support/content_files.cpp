@@ -1,6 +1,6 @@
 #include "tests/support/content_files.h"
 
-#include "assets/mesh_asset_writer.h"
+#include "assets/formats/mesh_asset_writer.h"
 #include "production/production_content.h"
 
 #include <gtest/gtest.h>

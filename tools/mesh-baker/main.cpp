@@ -1,7 +1,7 @@
 // mesh-baker: turns geometry into the production's mesh asset files.
 //   mesh-baker gltf <in.gltf|in.glb> <out.mesh>
 //   mesh-baker sphere <radius> <segments> <rings> <out.mesh>
-#include "assets/mesh_asset_writer.h"
+#include "assets/formats/mesh_asset_writer.h"
 #include "tools/mesh-baker/gltf_import.h"
 #include "tools/mesh-baker/uv_sphere.h"
 #include "tools/tool-support/tool_main.h"

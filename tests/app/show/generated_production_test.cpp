@@ -1,7 +1,7 @@
 // The production exactly as the build lays it out: its files load through
 // the program's own loaders, and the real program plays it.
 #include "app/settings/config.h"
-#include "assets/mesh_asset.h"
+#include "assets/formats/mesh_asset.h"
 #include "production/production_content.h"
 #include "sync/track_names.h"
 #include "sync/track_store.h"

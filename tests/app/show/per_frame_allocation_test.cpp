@@ -76,6 +76,18 @@ TEST(PerFramePath, AllocatesNothing) {
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_TRUE(notices.empty());
 
+    // A copy of a registered name, as another file's constant would be, finds
+    // the same track from its first look-up, without allocating.
+    static const char right_copy[] = "LightRight";
+    ASSERT_NE(static_cast<const void*>(right_copy), static_cast<const void*>(LightRight));
+    allocations = 0;
+    counting = true;
+    const float copied = track_value(right_copy);
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(copied, track_value(LightRight));
+    EXPECT_GT(copied, 0.0f);
+
     // The counter does see an allocation.
     counting = true;
     std::string* volatile kept = new std::string(200, 'x');

@@ -1,6 +1,6 @@
 #pragma once
-#include "assets/asset_container.h"
-#include "assets/mesh_asset.h"
+#include "assets/formats/asset_container.h"
+#include "assets/formats/mesh_asset.h"
 #include "engine/mesh_vertex.h"
 
 #include <cstdint>

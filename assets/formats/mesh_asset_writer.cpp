@@ -1,4 +1,4 @@
-#include "assets/mesh_asset_writer.h"
+#include "assets/formats/mesh_asset_writer.h"
 
 #include <lz4.h>
 #include <lz4hc.h>

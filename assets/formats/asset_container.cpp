@@ -1,4 +1,4 @@
-#include "assets/asset_container.h"
+#include "assets/formats/asset_container.h"
 
 #include "assets/whole_file_reading.h"
 #include "assets/whole_file.h"

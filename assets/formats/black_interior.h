@@ -1,16 +1,7 @@
 #pragma once
+#include "engine/texel_rect.h"
+
 #include <cstdint>
-
-// A rectangle of texels: columns left..right-1, rows top..bottom-1. Empty
-// when it holds none.
-struct TexelRect {
-    uint32_t left = 0;
-    uint32_t top = 0;
-    uint32_t right = 0;
-    uint32_t bottom = 0;
-
-    bool empty() const { return right <= left || bottom <= top; }
-};
 
 // The black centre of a picture (RGB all zero; alpha is not looked at): a
 // rectangle around the middle texel grown side by side, one row or column at

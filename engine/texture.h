@@ -1,5 +1,5 @@
 #pragma once
-#include "assets/black_interior.h"
+#include "engine/texel_rect.h"
 #include "engine/gpu_memory.h"
 
 struct Texture {

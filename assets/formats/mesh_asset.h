@@ -1,6 +1,6 @@
 #pragma once
-#include "assets/asset_container.h"
-#include "assets/mesh.h"
+#include "assets/formats/asset_container.h"
+#include "engine/mesh.h"
 
 #include <array>
 #include <cstdint>

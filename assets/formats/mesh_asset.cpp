@@ -1,4 +1,4 @@
-#include "assets/mesh_asset.h"
+#include "assets/formats/mesh_asset.h"
 
 #include <lz4.h>
 #include <nlohmann/json.hpp>

@@ -1,0 +1,156 @@
+#include "app/show/show_run.h"
+
+#include "app/settings/config.h"
+#include "app/music/music_player.h"
+#include "app/settings/production_files.h"
+#include "app/rehearsal/rehearsal_keys.h"
+#include "app/rehearsal/rehearsal_status.h"
+#include "app/rehearsal/rehearsal_tracks.h"
+#include "app/platform/stop_signals.h"
+#include "app/platform/terminal.h"
+#include "app/platform/window_system_watch.h"
+#include "engine/startup_failure.h"
+#include "engine/vk_engine.h"
+#include "lights/lights_sender.h"
+#include "scene/frame_loop.h"
+#include "sync/frame_values.h"
+#include "sync/music_clock.h"
+
+#include <GLFW/glfw3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+constexpr const char* production_title = "Zar Mun";
+// The show could not go on for want of a window (listed in the README with
+// the other exit statuses).
+constexpr int status_window_lost = 3;
+
+// A stop request from outside (SIGINT, SIGTERM, SIGHUP) ends the run as Escape does.
+void end_on_stop_request(GLFWwindow* window)
+{
+    const char* request = stop_request_name();
+    if (request == nullptr) {
+        return;
+    }
+    std::printf("Stop requested (%s); ending the run\n", request);
+    std::fflush(stdout);
+    glfwSetWindowShouldClose(window, GLFW_TRUE);
+}
+
+// What a rehearsal adds to each frame: its keys, the track files read again
+// when they change, and the status line.
+struct Rehearsal {
+    LiveTracks tracks;
+    RehearsalStatus status;
+};
+
+// The end of the production: the run ends, or in a loop starts again.
+void reach_the_end(GLFWwindow* window, bool loop)
+{
+    if (loop) {
+        seek_music(0.0);
+        return;
+    }
+    glfwSetWindowShouldClose(window, GLFW_TRUE);
+}
+
+// One frame of the production: end tests, then one moment of the music read
+// once, its lights and its picture. A close flag set here still lets this
+// iteration send and draw once more.
+void play_one_frame(VkEngine& engine, bool loop, Rehearsal* rehearsal)
+{
+    glfwPollEvents();
+    if (glfwGetKey(engine.window, GLFW_KEY_ESCAPE) == GLFW_PRESS) {
+        glfwSetWindowShouldClose(engine.window, GLFW_TRUE);
+    }
+    end_on_stop_request(engine.window);
+    if (engine.productionTime > production_end_seconds) {
+        reach_the_end(engine.window, loop);
+    }
+    if (rehearsal != nullptr) {
+        apply_rehearsal_keys(production_end_seconds);
+        reload_live_tracks(rehearsal->tracks);
+    }
+
+    const FrameValues values = frame_values_now();
+    send_lights(values.lights.front, values.lights.back, values.lights.left, values.lights.right);
+    draw_frame(engine, values);
+    if (rehearsal != nullptr) {
+        show_rehearsal_status(rehearsal->status, values.productionTime, values.lights, music_paused());
+    }
+}
+
+// Called from inside the window system's library, which cannot go on: end
+// here, with the music device closed first.
+void end_on_lost_display()
+{
+    std::printf("The connection to the display was lost; the run ends here\n");
+    std::fflush(stdout);
+    stop_music();
+    std::exit(status_window_lost);
+}
+
+bool window_lost(const VkEngine& engine) { return engine.windowLost || window_destroyed_from_outside(); }
+
+} // namespace
+
+int play_show(const CommandLine& line)
+{
+    VkEngine engine{};
+
+    Config config;
+    try {
+        config = read_config(config_file);
+    } catch (const ConfigError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+
+    if (config.port > 0) {
+        open_lights(config.url, config.port);
+    }
+
+    engine.init(config.width, config.height, config.fullscreen, production_title);
+    if (!engine.initialized) {
+        std::printf("Start-up stopped: no Vulkan driver or no display is available for a window\n");
+        return status_no_usable_gpu;
+    }
+
+    // A quick tap of Escape, pressed and released between two looks at the
+    // keyboard (easily done at a low frame rate), still counts as a press.
+    glfwSetInputMode(engine.window, GLFW_STICKY_KEYS, GLFW_TRUE);
+    watch_window_system(end_on_lost_display);
+
+    set_music_clock(music_position);
+    start_music(music_file);
+    if (line.from || line.rehearse || line.loop) {
+        seek_music(line.from.value_or(0.0));
+    }
+    std::optional<Rehearsal> rehearsal;
+    if (line.rehearse) {
+        listen_for_rehearsal_keys(engine.window);
+        rehearsal = Rehearsal{watch_live_tracks(), {.terminal = standard_output_is_terminal()}};
+    }
+
+    while (!glfwWindowShouldClose(engine.window) && !window_lost(engine)) {
+        play_one_frame(engine, line.loop, rehearsal ? &*rehearsal : nullptr);
+    }
+    if (rehearsal) {
+        stop_live_tracks(rehearsal->tracks); // its helper reads no more, before the tracks go with the engine
+    }
+
+    // The lights keep their last colours either way, as a rig holds its last look.
+    const bool lost = window_lost(engine);
+    if (lost) {
+        check_display_connection();
+        std::printf("The window was closed by another program; the run ends here\n");
+        std::fflush(stdout);
+    }
+    stop_music();
+    engine.cleanup();
+    return lost ? status_window_lost : 0;
+}
