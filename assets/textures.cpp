@@ -21,7 +21,7 @@ using production_content::TextureFile;
 constexpr const auto& production_textures = production_content::textures;
 
 // The picture frame's black interior is where the scene shows through.
-constexpr std::string_view picture_frame_texture = "frame";
+constexpr std::string_view picture_frame_texture = production_content::frame_texture;
 
 // One worker: the main thread needs the other core for the window and device.
 constexpr unsigned decode_workers = 1;

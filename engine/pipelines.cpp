@@ -1,4 +1,5 @@
 #include "engine/check_vk.h"
+#include "engine/material.h"
 #include "engine/pipeline_builder.h"
 #include "engine/startup_failure.h"
 #include "engine/shader_stage.h"
@@ -17,11 +18,6 @@ constexpr const char* post_vertex_shader = production_content::post_vert_shader;
 constexpr const char* post_fragment_shader = production_content::post_frag_shader;
 constexpr const char* star_vertex_shader = production_content::star_vert_shader;
 constexpr const char* star_fragment_shader = production_content::star_frag_shader;
-
-// The materials drawn by the mesh pipeline: the planet's, then one per title
-// letter, named "font" and the letter.
-constexpr const char* planet_material = "flowmap";
-constexpr const char* letter_material_prefix = "font";
 
 // Both pipelines share one layout shape: set 0 (camera, scene), set 1 (two
 // textures) and the push-constant block in both stages.
@@ -136,10 +132,11 @@ void VkEngine::init_meshPipeline()
                                                           MeshVertex::vertex_layout(), {.cullMode = VK_CULL_MODE_BACK_BIT},
                                                           mesh_vertex_shader, mesh_fragment_shader);
     free_loaded_shaders(*this);
-    register_material(pipeline, layout, planet_material);
+    // The planet's material, then one per title letter.
+    register_material(pipeline, layout, planet_material_name);
     for (const char letter : std::string_view(production_content::title)) {
         if (letter != ' ') {
-            register_material(pipeline, layout, letter_material_prefix + std::string(1, letter));
+            register_material(pipeline, layout, letter_material_name(letter));
         }
     }
     queue_pipeline_destruction(*this, {pipeline}, layout);
@@ -162,8 +159,8 @@ void VkEngine::init_postProcessPipeline()
     const VkPipeline interior = build_from_loaded_shaders(*this, layout, renderPass, MeshVertex::vertex_layout(),
                                                           choices, post_vertex_shader, post_fragment_shader, &sceneOnly);
     free_loaded_shaders(*this);
-    register_material(composing, layout, "postprocess");
-    register_material(interior, layout, "postprocess_interior");
+    register_material(composing, layout, post_process_material_name);
+    register_material(interior, layout, post_process_interior_material_name);
     queue_pipeline_destruction(*this, {composing, interior}, layout);
 }
 
@@ -178,7 +175,7 @@ void VkEngine::init_starPipeline()
                                                           VertexLayout{}, {.depthWrite = false}, star_vertex_shader,
                                                           star_fragment_shader);
     free_loaded_shaders(*this);
-    register_material(pipeline, layout, "stars");
+    register_material(pipeline, layout, star_material_name);
     queue_pipeline_destruction(*this, {pipeline}, layout);
 }
 

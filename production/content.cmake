@@ -12,11 +12,12 @@ set(ZARMUN_PLANET_MESH_FILE ${ZARMUN_ASSET_DIR}/jupiter_GLTF/MESH_0_jupiter_colo
 
 # Texture name, then file, in loading order; each title letter follows as
 # its own texture, <letter>.png.
-set(ZARMUN_TEXTURES
+set(ZARMUN_PICTURE_TEXTURES
   jupiter_color jupiter_color_corrected.jpg
   jupiter_flowmap jupiter_flowmap.png
   frame frame.jpg
   black black.png)
+set(ZARMUN_TEXTURES ${ZARMUN_PICTURE_TEXTURES})
 foreach(letter ${ZARMUN_TITLE_LETTERS})
   list(APPEND ZARMUN_TEXTURES ${letter} ${letter}.png)
 endforeach()
@@ -43,6 +44,15 @@ while(texture_entries)
   list(APPEND texture_files ${texture_file})
 endwhile()
 set(ZARMUN_TEXTURE_FILES ${texture_files})
+
+# The pictures are named in code by <name>_texture; a letter's texture by
+# the letter itself.
+set(content_texture_names "")
+set(texture_entries ${ZARMUN_PICTURE_TEXTURES})
+while(texture_entries)
+  list(POP_FRONT texture_entries texture_name texture_file)
+  string(APPEND content_texture_names "inline constexpr char ${texture_name}_texture[] = \"${texture_name}\";\n")
+endwhile()
 
 set(content_shaders "")
 set(content_shader_files "")

@@ -1,4 +1,5 @@
 #include "engine/check_vk.h"
+#include "engine/material.h"
 #include "engine/startup_failure.h"
 #include "engine/vk_engine.h"
 #include "production/production_content.h"
@@ -119,13 +120,13 @@ SampledImage offscreen_colour(const VkEngine& engine)
 
 void VkEngine::init_scene()
 {
-    Material& planetMaterial = require_material(*this, "flowmap");
+    Material& planetMaterial = require_material(*this, planet_material_name);
     sceneObjects.planet = SceneObject{&require_mesh(*this, "planet"), &planetMaterial,
                                       glm::translate(glm::mat4{1.0f}, glm::vec3{0.0f})};
 
     const VkSampler sampler = create_standard_sampler(device);
-    fill_texture_set(*this, planetMaterial, sampler, require_texture(*this, "jupiter_color"),
-                     require_texture(*this, "jupiter_flowmap"));
+    fill_texture_set(*this, planetMaterial, sampler, require_texture(*this, production_content::jupiter_color_texture),
+                     require_texture(*this, production_content::jupiter_flowmap_texture));
     queue_sampler_destruction(cleanupQueue, device, sampler);
 
     // The space keeps its place in the row but draws nothing.
@@ -143,30 +144,31 @@ void VkEngine::init_scene()
 
 SceneObject VkEngine::initChar(const char* letter, glm::vec3 position)
 {
-    Material& material = require_material(*this, std::string("font") + letter);
+    Material& material = require_material(*this, letter_material_name(letter[0]));
     const SceneObject object{&require_mesh(*this, "quad"), &material, glm::translate(glm::mat4{1.0f}, position)};
 
     const VkSampler sampler = create_standard_sampler(device);
-    fill_texture_set(*this, material, sampler, require_texture(*this, letter), require_texture(*this, "black"));
+    fill_texture_set(*this, material, sampler, require_texture(*this, letter),
+                     require_texture(*this, production_content::black_texture));
     queue_sampler_destruction(cleanupQueue, device, sampler);
     return object;
 }
 
 void VkEngine::init_postProcessScene()
 {
-    starMaterial = &require_material(*this, "stars");
-    Material& material = require_material(*this, "postprocess");
+    starMaterial = &require_material(*this, star_material_name);
+    Material& material = require_material(*this, post_process_material_name);
     postProcessObjects.push_back(SceneObject{&require_mesh(*this, "triangle"), &material, glm::mat4{1.0f}});
 
     postProcessSampler = create_standard_sampler(device);
-    fill_texture_set(*this, material, postProcessSampler, offscreen_colour(*this), require_texture(*this, "frame"));
+    fill_texture_set(*this, material, postProcessSampler, offscreen_colour(*this), require_texture(*this, production_content::frame_texture));
     queue_sampler_destruction(cleanupQueue, device, postProcessSampler);
 
     // The same triangle and images, drawn only over the frame picture's black centre.
-    Material& interior = require_material(*this, "postprocess_interior");
+    Material& interior = require_material(*this, post_process_interior_material_name);
     interior.textureSet = material.textureSet;
     postProcessObjects.push_back(SceneObject{&require_mesh(*this, "triangle"), &interior, glm::mat4{1.0f}});
-    framePicture = &textures.at("frame");
+    framePicture = &textures.at(production_content::frame_texture);
 }
 
 // After the offscreen target was re-created at a new window size.

@@ -12,6 +12,7 @@
 #include "app/platform/terminal.h"
 #include "app/render/video_file.h"
 #include "assets/whole_file.h"
+#include "engine/frame_slots.h"
 #include "engine/startup_failure.h"
 #include "engine/vk_engine.h"
 #include "scene/frame_loop.h"
@@ -116,8 +117,9 @@ int render_frames(VkEngine& engine, const RenderSettings& settings, uint32_t str
     picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
     Progress progress(settings.frameCount);
     // Frame i is drawn while frame i - 1 is read back and written; the lights
-    // are read at each frame's own time and kept until its picture is there.
-    LightValues lights[2];
+    // are read at each frame's own time and kept in its frame slot until its
+    // picture is there.
+    LightValues lights[frame_slot_count];
     const int32_t firstFrame = engine.frameCount;
     for (int64_t i = 0; i <= settings.frameCount; ++i) {
         if (const char* request = stop_request_name()) {
@@ -128,15 +130,16 @@ int render_frames(VkEngine& engine, const RenderSettings& settings, uint32_t str
             current_frame_time = frame_time(settings, i);
             const FrameValues values = frame_values_now();
             draw_to_final_target(engine, values);
-            lights[i & 1] = values.lights;
+            lights[frame_slot(firstFrame + static_cast<int32_t>(i))] = values.lights;
         }
         if (i == 0) {
             continue;
         }
         const int64_t written = i - 1;
-        copy_final_picture(engine.final_picture(firstFrame + static_cast<int32_t>(written)), picture);
+        const int32_t writtenFrame = firstFrame + static_cast<int32_t>(written);
+        copy_final_picture(engine.final_picture(writtenFrame), picture);
         if (stripHeight > 0) {
-            paint_lights_strip(picture, settings.height, lights[written & 1]);
+            paint_lights_strip(picture, settings.height, lights[frame_slot(writtenFrame)]);
         }
         const std::string error = video ? video->add_picture(picture) : write_png(output, picture);
         if (!error.empty()) {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#ifndef PRODUCTION_SHADER_DIR
-#error "PRODUCTION_SHADER_DIR must name the folder of the compiled production shaders"
+#ifndef PRODUCTION_DIR
+#error "PRODUCTION_DIR must name the production folder the shaders are compiled into"
 #endif
 
 namespace {
@@ -70,8 +70,7 @@ TEST(PushConstantsLayout, EveryShaderThatPushesLaysTheBlockOutAsTheEngineStruct)
     EXPECT_EQ(sizeof(PushConstants), offsetof(PushConstants, time) + sizeof(float));
     int pushing = 0;
     for (const char* file : production_content::shader_files) {
-        const std::filesystem::path path =
-            std::filesystem::path(PRODUCTION_SHADER_DIR) / std::filesystem::path(file).filename();
+        const std::filesystem::path path = std::filesystem::path(PRODUCTION_DIR) / file;
         const std::map<uint32_t, uint32_t> offsets = push_constant_offsets(read_text(path));
         if (!offsets.empty()) {
             EXPECT_EQ(offsets, expected) << file;

@@ -2,16 +2,19 @@
 // shaders of this build against both stages, and small made-up modules with
 // one fault each.
 #include "engine/spirv_entry_points.h"
+#include "production/production_content.h"
 #include "tests/support/temp_directory.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#if !defined(PRODUCTION_SHADER_DIR) || !defined(TEST_SHADER_DIR)
-#error "PRODUCTION_SHADER_DIR and TEST_SHADER_DIR must name the folders of the compiled shaders"
+#if !defined(PRODUCTION_DIR) || !defined(TEST_SHADER_DIR)
+#error "PRODUCTION_DIR and TEST_SHADER_DIR must name the production folder and the test shaders' folder"
 #endif
 
 namespace {
@@ -48,7 +51,7 @@ Words with_inserted_word(Words words, size_t at, uint32_t value)
 
 Words first_words(const Words& words, size_t count) { return Words(words.begin(), words.begin() + count); }
 
-Words read_words(const char* path)
+Words read_words(const std::string& path)
 {
     const std::string bytes = read_text(path);
     Words words(bytes.size() / sizeof(uint32_t));
@@ -62,9 +65,26 @@ VkShaderStageFlagBits other_stage(VkShaderStageFlagBits stage)
 }
 
 struct BuiltShader {
-    const char* path;
+    std::string path;
     VkShaderStageFlagBits stage;
 };
+
+void PrintTo(const BuiltShader& shader, std::ostream* out) { *out << shader.path; }
+
+// The production's shaders from the content list, each compiled from
+// <program>.vert or <program>.frag, and the engine tests' own pair.
+std::vector<BuiltShader> built_shaders()
+{
+    std::vector<BuiltShader> shaders;
+    for (const std::string_view file : production_content::shader_files) {
+        const VkShaderStageFlagBits stage =
+            file.ends_with(".vert.spv") ? VK_SHADER_STAGE_VERTEX_BIT : VK_SHADER_STAGE_FRAGMENT_BIT;
+        shaders.push_back({std::string(PRODUCTION_DIR) + "/" + std::string(file), stage});
+    }
+    shaders.push_back({TEST_SHADER_DIR "/solid.vert.spv", VK_SHADER_STAGE_VERTEX_BIT});
+    shaders.push_back({TEST_SHADER_DIR "/solid.frag.spv", VK_SHADER_STAGE_FRAGMENT_BIT});
+    return shaders;
+}
 
 class BuiltShaderEntryPoint : public testing::TestWithParam<BuiltShader> {};
 
@@ -76,16 +96,7 @@ TEST_P(BuiltShaderEntryPoint, DeclaresMainOfItsOwnStageOnly)
     EXPECT_FALSE(declares_main_entry_point(words, other_stage(GetParam().stage)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shaders, BuiltShaderEntryPoint,
-    testing::Values(BuiltShader{PRODUCTION_SHADER_DIR "/flowmap.vert.spv", VK_SHADER_STAGE_VERTEX_BIT},
-                    BuiltShader{PRODUCTION_SHADER_DIR "/flowmap.frag.spv", VK_SHADER_STAGE_FRAGMENT_BIT},
-                    BuiltShader{PRODUCTION_SHADER_DIR "/textured.vert.spv", VK_SHADER_STAGE_VERTEX_BIT},
-                    BuiltShader{PRODUCTION_SHADER_DIR "/textured.frag.spv", VK_SHADER_STAGE_FRAGMENT_BIT},
-                    BuiltShader{PRODUCTION_SHADER_DIR "/stars.vert.spv", VK_SHADER_STAGE_VERTEX_BIT},
-                    BuiltShader{PRODUCTION_SHADER_DIR "/stars.frag.spv", VK_SHADER_STAGE_FRAGMENT_BIT},
-                    BuiltShader{TEST_SHADER_DIR "/solid.vert.spv", VK_SHADER_STAGE_VERTEX_BIT},
-                    BuiltShader{TEST_SHADER_DIR "/solid.frag.spv", VK_SHADER_STAGE_FRAGMENT_BIT}));
+INSTANTIATE_TEST_SUITE_P(Shaders, BuiltShaderEntryPoint, testing::ValuesIn(built_shaders()));
 
 struct MadeUpModule {
     const char* name;

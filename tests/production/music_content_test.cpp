@@ -2,6 +2,7 @@
 
 #include "app/music/music_decoder.h"
 #include "app/music/streamed_music.h"
+#include "production/production_content.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +13,7 @@
 
 namespace {
 
-const std::string music_file = std::string(ASSETS_DIR) + "/space_noise.mp3";
+const std::string music_file = std::string(PRODUCTION_DIR) + "/" + production_content::music_file;
 
 // The whole production's music, decoded once for all the tests here.
 const std::vector<int16_t>& music() {

@@ -2,17 +2,20 @@
 
 #include <stb_image.h>
 
+#include "production/production_content.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-const std::string assets = ASSETS_DIR;
 
 struct Picture {
     int width = 0;
@@ -23,9 +26,17 @@ struct Picture {
     const uint8_t* at(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
 };
 
-Picture load(const std::string& name) {
+// The file of a texture in the content list, as the build made it.
+std::string texture_path(std::string_view name) {
+    for (const production_content::TextureFile& texture : production_content::textures)
+        if (texture.name == name) return std::string(PRODUCTION_DIR) + "/" + texture.path;
+    ADD_FAILURE() << "no texture " << name << " in the content list";
+    return {};
+}
+
+Picture load(std::string_view name) {
     Picture picture;
-    std::string path = assets + "/" + name;
+    const std::string path = texture_path(name);
     stbi_uc* data = stbi_load(path.c_str(), &picture.width, &picture.height, &picture.file_channels, 4);
     if (data) {
         picture.rgba.assign(data, data + static_cast<size_t>(picture.width) * picture.height * 4);
@@ -43,43 +54,73 @@ float srgb_decode(uint8_t byte) {
 // Flow along u as the flowmap shader reads it, in [-1, 1].
 float flow_u(const Picture& flow, int x, int y) { return srgb_decode(flow.at(x, y)[0]) * 2.0f - 1.0f; }
 
-struct ExpectedFile {
-    const char* name;
-    int min_width;
-    int min_height;
-    int file_channels; // 3 for the JPEG pictures, 4 for PNGs with alpha
+// The title's letters as drawn, the gap between words left out.
+std::vector<char> title_letters() {
+    std::vector<char> letters;
+    for (char c : std::string_view(production_content::title))
+        if (c != ' ') letters.push_back(c);
+    return letters;
+}
+
+struct ExpectedShape {
+    int min_width = 0;
+    int min_height = 0;
+    int file_channels = 0; // 3 for the JPEG pictures, 4 for PNGs with alpha
 };
 
-void PrintTo(const ExpectedFile& file, std::ostream* out) { *out << file.name; }
+struct NamedShape {
+    const char* name;
+    ExpectedShape shape;
+};
 
-class GeneratedTexture : public testing::TestWithParam<ExpectedFile> {};
+const NamedShape picture_shapes[] = {
+    {production_content::jupiter_color_texture, {2048, 1024, 3}},
+    {production_content::jupiter_flowmap_texture, {2048, 1024, 4}},
+    {production_content::frame_texture, {1700, 900, 3}},
+    {production_content::black_texture, {1, 1, 4}},
+};
+constexpr ExpectedShape letter_shape{256, 256, 4};
+
+// What the texture named `name` must be; a listed texture without a
+// promised shape fails the test.
+ExpectedShape expected_shape(std::string_view name) {
+    for (const NamedShape& picture : picture_shapes)
+        if (name == picture.name) return picture.shape;
+    const std::vector<char> letters = title_letters();
+    if (name.size() == 1 && std::ranges::find(letters, name[0]) != letters.end()) return letter_shape;
+    ADD_FAILURE() << "no shape promised for the listed texture " << name;
+    return {};
+}
+
+void PrintTo(const production_content::TextureFile& file, std::ostream* out) { *out << file.path; }
+
+// Every texture the content list names, as the build made it.
+class GeneratedTexture : public testing::TestWithParam<production_content::TextureFile> {};
 
 TEST_P(GeneratedTexture, DecodesWithItsSizeAndChannels) {
-    const ExpectedFile expected = GetParam();
-    Picture picture = load(expected.name);
-    ASSERT_FALSE(picture.rgba.empty()) << expected.name << ": " << stbi_failure_reason();
+    const production_content::TextureFile texture = GetParam();
+    const ExpectedShape expected = expected_shape(texture.name);
+    Picture picture = load(texture.name);
+    ASSERT_FALSE(picture.rgba.empty()) << texture.path << ": " << stbi_failure_reason();
     EXPECT_GE(picture.width, expected.min_width);
     EXPECT_GE(picture.height, expected.min_height);
     EXPECT_EQ(picture.file_channels, expected.file_channels);
 }
 
-INSTANTIATE_TEST_SUITE_P(TheTenFiles, GeneratedTexture,
-                         testing::Values(ExpectedFile{"jupiter_color_corrected.jpg", 2048, 1024, 3},
-                                         ExpectedFile{"jupiter_flowmap.png", 2048, 1024, 4},
-                                         ExpectedFile{"frame.jpg", 1700, 900, 3},
-                                         ExpectedFile{"black.png", 1, 1, 4}, ExpectedFile{"Z.png", 256, 256, 4},
-                                         ExpectedFile{"A.png", 256, 256, 4}, ExpectedFile{"R.png", 256, 256, 4},
-                                         ExpectedFile{"M.png", 256, 256, 4}, ExpectedFile{"U.png", 256, 256, 4},
-                                         ExpectedFile{"N.png", 256, 256, 4}),
+TEST(GeneratedTextures, AreTheFourPicturesAndOnePerTitleLetter) {
+    EXPECT_EQ(std::size(production_content::textures), std::size(picture_shapes) + title_letters().size());
+}
+
+INSTANTIATE_TEST_SUITE_P(ListedFiles, GeneratedTexture, testing::ValuesIn(production_content::textures),
                          [](const auto& info) {
-                             std::string name = info.param.name;
+                             std::string name = std::filesystem::path(info.param.path).filename().string();
                              std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
                              return name;
                          });
 
 TEST(PlanetMaps, ShareOneMappingAndJoinSeamlesslyWhereUWraps) {
-    Picture colour = load("jupiter_color_corrected.jpg");
-    Picture flow = load("jupiter_flowmap.png");
+    Picture colour = load(production_content::jupiter_color_texture);
+    Picture flow = load(production_content::jupiter_flowmap_texture);
     ASSERT_FALSE(colour.rgba.empty());
     ASSERT_FALSE(flow.rgba.empty());
     EXPECT_EQ(colour.width, flow.width);
@@ -100,7 +141,7 @@ TEST(PlanetMaps, ShareOneMappingAndJoinSeamlesslyWhereUWraps) {
 }
 
 TEST(PlanetFlow, DriftsAlongTheBandsInAlternatingDirections) {
-    Picture flow = load("jupiter_flowmap.png");
+    Picture flow = load(production_content::jupiter_flowmap_texture);
     ASSERT_FALSE(flow.rgba.empty());
     // Every texel is lit planet surface with full flow strength.
     for (size_t i = 2; i < flow.rgba.size(); i += 4) ASSERT_EQ(flow.rgba[i], 255) << "texel " << i / 4;
@@ -119,7 +160,7 @@ TEST(PlanetFlow, DriftsAlongTheBandsInAlternatingDirections) {
 }
 
 TEST(PlanetFlow, SwirlsAroundTheGreatOval) {
-    Picture flow = load("jupiter_flowmap.png");
+    Picture flow = load(production_content::jupiter_flowmap_texture);
     ASSERT_FALSE(flow.rgba.empty());
     // The great oval sits at longitude 345, latitude -22.5, 12.5 x 7 degrees.
     auto texel = [&](float longitude, float latitude) {
@@ -140,7 +181,7 @@ TEST(PlanetFlow, SwirlsAroundTheGreatOval) {
 }
 
 TEST(BlackTexture, MeansNoFlowAndAnUnlitGlyph) {
-    Picture black = load("black.png");
+    Picture black = load(production_content::black_texture);
     ASSERT_FALSE(black.rgba.empty());
     for (size_t i = 0; i < black.rgba.size(); i += 4) {
         EXPECT_EQ(black.rgba[i + 2], 0) << "flow strength / lit mask must be 0";
@@ -152,7 +193,7 @@ TEST(BlackTexture, MeansNoFlowAndAnUnlitGlyph) {
 class TitleLetter : public testing::TestWithParam<char> {};
 
 TEST_P(TitleLetter, IsAPaleOutlinedCentredGlyphWithTransparentBorders) {
-    Picture glyph = load(std::string(1, GetParam()) + ".png");
+    Picture glyph = load(std::string(1, GetParam()));
     ASSERT_FALSE(glyph.rgba.empty());
     const int size = glyph.width;
     const int border = size / 16;
@@ -194,11 +235,11 @@ TEST_P(TitleLetter, IsAPaleOutlinedCentredGlyphWithTransparentBorders) {
     EXPECT_LT(right - left, size * 4 / 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(ZarMun, TitleLetter, testing::Values('Z', 'A', 'R', 'M', 'U', 'N'),
+INSTANTIATE_TEST_SUITE_P(ZarMun, TitleLetter, testing::ValuesIn(title_letters()),
                          [](const auto& info) { return std::string(1, info.param); });
 
 TEST(FramePicture, IsBrightAtTheEdgesAndBlackInTheCentre) {
-    Picture frame = load("frame.jpg");
+    Picture frame = load(production_content::frame_texture);
     ASSERT_FALSE(frame.rgba.empty());
     auto luminance = [&](int x, int y) {
         const uint8_t* p = frame.at(x, y);

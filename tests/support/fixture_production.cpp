@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -36,7 +38,17 @@ void write_rgba(const fs::path& path, int width, int height, const std::vector<u
     write_picture(path, width, height, 4, pixels, 100);
 }
 
-void write_textures(const fs::path& assets)
+struct Painting {
+    int width = 0;
+    int height = 0;
+    Rgba fill;
+    Rgba band;
+    int bandRows = 0;
+};
+
+// How the fixture paints the texture named `name`: the pictures each in their
+// own way, every other (a title letter) in the letter colour.
+Painting painting_of(std::string_view name)
 {
     const Rgba planet{FixtureColours::planet[0], FixtureColours::planet[1], FixtureColours::planet[2]};
     const Rgba letter{FixtureColours::letter[0], FixtureColours::letter[1], FixtureColours::letter[2]};
@@ -45,13 +57,29 @@ void write_textures(const fs::path& assets)
     const Rgba transparent{0, 0, 0, 0};
     const Rgba white{255, 255, 255};
 
-    write_rgba(assets / "jupiter_color_corrected.jpg", 64, 32, painted_pixels(64, 32, planet));
-    write_rgba(assets / "jupiter_flowmap.png", 64, 32, painted_pixels(64, 32, flow));
-    const int frameRows = static_cast<int>(90 * fixture_frame_band);
-    write_rgba(assets / "frame.jpg", 160, 90, painted_pixels(160, 90, Rgba{}, white, frameRows));
-    write_rgba(assets / "black.png", 4, 4, painted_pixels(4, 4, transparent));
-    for (const char* name : {"Z", "A", "R", "M", "U", "N"}) {
-        write_rgba(assets / (std::string(name) + ".png"), 16, 16, painted_pixels(16, 16, letter));
+    if (name == production_content::jupiter_color_texture) {
+        return {64, 32, planet};
+    }
+    if (name == production_content::jupiter_flowmap_texture) {
+        return {64, 32, flow};
+    }
+    if (name == production_content::frame_texture) {
+        return {160, 90, Rgba{}, white, static_cast<int>(90 * fixture_frame_band)};
+    }
+    if (name == production_content::black_texture) {
+        return {4, 4, transparent};
+    }
+    return {16, 16, letter};
+}
+
+// Every texture of the content list, where the program reads it.
+void write_textures(const fs::path& folder)
+{
+    for (const production_content::TextureFile& texture : production_content::textures) {
+        fs::create_directories((folder / texture.path).parent_path());
+        const Painting painting = painting_of(texture.name);
+        write_rgba(folder / texture.path, painting.width, painting.height,
+                   painted_pixels(painting.width, painting.height, painting.fill, painting.band, painting.bandRows));
     }
 }
 
@@ -64,9 +92,10 @@ void write_planet(const fs::path& folder)
 }
 
 // A 440 Hz tone at a third of full scale, or silence.
-void write_music(const fs::path& assets, const FixtureOptions& options)
+void write_music(const fs::path& folder, const FixtureOptions& options)
 {
-    write_tone_mp3(assets.parent_path() / production_content::music_file,
+    fs::create_directories((folder / production_content::music_file).parent_path());
+    write_tone_mp3(folder / production_content::music_file,
                    {.sample_rate = 44100, .channels = 2, .seconds = options.musicSeconds, .frequency = 440.0,
                     .amplitude = options.musicTone ? 11000.0 : 0.0, .both_channels = true});
 }
@@ -95,12 +124,10 @@ void write_black_png(const fs::path& path, int width, int height)
 
 void write_production_files(const fs::path& folder, const FixtureOptions& options)
 {
-    const fs::path assets = folder / "assets_export";
-    fs::create_directories(assets);
     copy_shaders(folder);
-    write_textures(assets);
+    write_textures(folder);
     write_planet(folder);
-    write_music(assets, options);
+    write_music(folder, options);
     for (const FixtureTrack& track : options.tracks) {
         const fs::path file = folder / track_file_path(production_content::track_base_name, track.name);
         ASSERT_TRUE(write_track_file(file.string(), track.keys))

@@ -65,6 +65,19 @@ void write_bytes(const fs::path& path, const std::vector<unsigned char>& bytes)
         throw std::runtime_error("cannot write " + path.string());
 }
 
+void replace_whole(const fs::path& path, const std::vector<unsigned char>& bytes, WholeReplacement how)
+{
+    const fs::path partial = path.string() + ".partial";
+    write_bytes(partial, bytes);
+    if (how.size) {
+        fs::resize_file(partial, *how.size);
+    }
+    if (how.later != std::chrono::seconds{0}) {
+        fs::last_write_time(partial, fs::last_write_time(partial) + how.later);
+    }
+    fs::rename(partial, path);
+}
+
 std::string read_text(const fs::path& path)
 {
     std::ifstream file(path, std::ios::binary);

@@ -43,18 +43,14 @@ protected:
     void TearDown() override { destroy_track_device(device); }
 
     // Each version is put in place whole, as the compiler does, and carries
-    // a time of its own, as edits seconds apart do (two versions of one
-    // size within one tick of the file system's clock look alike).
+    // a time of its own, as edits seconds apart do.
     void write_version(const std::optional<std::vector<unsigned char>>& bytes)
     {
         if (!bytes) {
             fs::remove(file_name);
             return;
         }
-        const std::string partial = std::string(file_name) + ".partial";
-        write_bytes(partial, *bytes);
-        fs::last_write_time(partial, fs::last_write_time(partial) + std::chrono::seconds(++versions));
-        fs::rename(partial, file_name);
+        replace_whole(file_name, *bytes, {.later = std::chrono::seconds(++versions)});
     }
 
     TempDirectory directory{"sync", {.becomeWorkingDirectory = true}};

@@ -111,15 +111,6 @@ struct Rehearsal {
     }
 };
 
-// Put in place whole, as the compiler puts its files.
-void replace_whole(const fs::path& path, const std::vector<unsigned char>& bytes, uint64_t size)
-{
-    const fs::path partial = path.string() + ".partial";
-    write_bytes(partial, bytes);
-    fs::resize_file(partial, size);
-    fs::rename(partial, path);
-}
-
 std::string left_as_it_was(const char* file, const std::string& reason)
 {
     return std::string("tracks: \"") + file + "\" left as it was: " + reason;
@@ -304,7 +295,7 @@ TEST(Rehearsing, TrackFileDeclaringTwoBillionKeysIsRefusedAndMemoryStaysSmall)
     const long peak_before = peak_memory_megabytes(show.run->pid());
     ASSERT_GT(peak_before, 0);
     replace_whole(show.folder.path() / "sync_LightFront.track", TrackFileBytes{}.i32(INT32_MAX).bytes,
-                  4 + 9 * uint64_t(INT32_MAX));
+                  {.size = 4 + 9 * uint64_t(INT32_MAX)});
     const std::string line =
         left_as_it_was("sync_LightFront.track", "its key count 2147483647 is above the 1000000 keys a track may hold");
     show.wait_for_line(line);
@@ -331,7 +322,7 @@ TEST(Rehearsing, NegativeKeyCountKeepsTheLightsOnTheirTrack)
     ASSERT_FALSE(HasFatalFailure());
     const fs::path front = show.folder.path() / "sync_LightFront.track";
     const std::vector<unsigned char> negative = TrackFileBytes{}.i32(-1).key(0, 2.5f, 0).bytes;
-    replace_whole(front, negative, negative.size());
+    replace_whole(front, negative);
     const std::string line = left_as_it_was("sync_LightFront.track", "its key count is -1, which is negative");
     show.wait_for_line(line);
     show.wait_for_another_look();
@@ -341,7 +332,7 @@ TEST(Rehearsing, NegativeKeyCountKeepsTheLightsOnTheirTrack)
     EXPECT_EQ(Rehearsal::count_of(show.run->output(), line), 1u) << "said more than once";
 
     const std::vector<unsigned char> short_file = TrackFileBytes{}.i32(2).key(0, 2.5f, 0).bytes;
-    replace_whole(front, short_file, short_file.size());
+    replace_whole(front, short_file);
     show.wait_for_line(left_as_it_was("sync_LightFront.track", "its key count 2 needs 22 bytes; it holds 13"));
     ASSERT_FALSE(HasFatalFailure());
     show.frames_after(5);
