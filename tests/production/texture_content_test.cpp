@@ -14,6 +14,11 @@
 #include <string_view>
 #include <vector>
 
+// Where gtest looks for it: a texture shown by its file.
+namespace production_content {
+void PrintTo(const TextureFile& file, std::ostream* out) { *out << file.path; }
+} // namespace production_content
+
 namespace {
 
 
@@ -91,8 +96,6 @@ ExpectedShape expected_shape(std::string_view name) {
     ADD_FAILURE() << "no shape promised for the listed texture " << name;
     return {};
 }
-
-void PrintTo(const production_content::TextureFile& file, std::ostream* out) { *out << file.path; }
 
 // Every texture the content list names, as the build made it.
 class GeneratedTexture : public testing::TestWithParam<production_content::TextureFile> {};
