@@ -21,7 +21,6 @@
 #include <filesystem>
 #include <regex>
 #include <string>
-#include <thread>
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -84,6 +83,21 @@ std::string end_with_escape(XDisplayWatch& watch, ProgramRun& run)
     return output;
 }
 
+// Once the run has ended, waits until every frame it drew is counted on both
+// sides: its window's destruction comes after all its title changes (the
+// display server handles one program's requests in order), and the datagrams
+// of its frames are all waiting at the receiver (a loopback send delivers
+// before it returns) until the receiver has read them. `unreceived` datagrams
+// failed and never arrive; at most one title change, the window's first, is
+// no frame's.
+void see_every_frame(XDisplayWatch& watch, const LightsReceiver& receiver, size_t unreceived)
+{
+    watch.pump_until([&] { return watch.production_window_destroyed(); }, 30s);
+    EXPECT_TRUE(watch.production_window_destroyed()) << "the window outlived the program";
+    const size_t titles = watch.title_changes().size();
+    watch.pump_until([&] { return unreceived + receiver.count() + 1 >= titles; }, 30s);
+}
+
 } // namespace
 
 TEST(NetworkOutage, LightsComeBackWithTheNetworkAndEachChangeIsSaidOnce)
@@ -106,6 +120,11 @@ TEST(NetworkOutage, LightsComeBackWithTheNetworkAndEachChangeIsSaidOnce)
     ASSERT_FALSE(run.has_exited()) << pass_output_on(run);
     const size_t framesWhileDown = watch.title_changes().size();
     ASSERT_GE(framesWhileDown, frames_before_acting);
+    // The window's first title, set as it is made, may be among the changes
+    // counted: one change more, and as many frames as were counted have sent
+    // (and failed) while the network was away.
+    watch.pump_until([&] { return watch.title_changes().size() > framesWhileDown || run.has_exited(); }, 120s);
+    ASSERT_FALSE(run.has_exited()) << pass_output_on(run);
     EXPECT_EQ(receiver.count(), 0u);
 
     ASSERT_TRUE(run_ip("link set lo up"));
@@ -113,8 +132,6 @@ TEST(NetworkOutage, LightsComeBackWithTheNetworkAndEachChangeIsSaidOnce)
         [&] { return receiver.count() >= datagrams_to_see || run.has_exited(); }, 120s);
     EXPECT_TRUE(flowing && !run.has_exited()) << "datagrams did not flow again";
     const std::string output = end_with_escape(watch, run);
-    std::this_thread::sleep_for(200ms);
-    watch.pump(100ms);
     expect_lights_colours(receiver.received());
 
     // One line for the failure, then one for the return, whatever the
@@ -133,6 +150,7 @@ TEST(NetworkOutage, LightsComeBackWithTheNetworkAndEachChangeIsSaidOnce)
     // arrived make one per frame.
     const size_t failed = std::stoul(count[1]);
     EXPECT_GE(failed, framesWhileDown);
+    see_every_frame(watch, receiver, failed);
     const size_t sent = failed + receiver.count();
     const size_t titles = watch.title_changes().size();
     EXPECT_TRUE(sent == titles || sent + 1 == titles) << sent << " datagrams for " << titles << " title changes";
@@ -172,8 +190,7 @@ TEST_P(BroadcastAddress, ReachesAReceiverOnTheNetwork)
         [&] { return receiver.count() >= datagrams_to_see || run.has_exited() || refused(); }, 120s);
     EXPECT_TRUE(received && !run.has_exited()) << "no datagrams at the receiver";
     const std::string output = end_with_escape(watch, run);
-    std::this_thread::sleep_for(200ms);
-    watch.pump(100ms);
+    see_every_frame(watch, receiver, 0);
     expect_lights_colours(receiver.received());
     expect_one_datagram_per_frame(receiver, watch);
     EXPECT_EQ(output.find("sendto failed"), std::string::npos) << output;
