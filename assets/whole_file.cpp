@@ -3,7 +3,10 @@
 #include <random>
 #include <system_error>
 
-WholeFile::~WholeFile() { abandon(); }
+WholeFile::~WholeFile()
+{
+    abandon();
+}
 
 std::string WholeFile::begin(const std::filesystem::path& path, WholeFileOptions options)
 {

@@ -18,7 +18,10 @@ constexpr mode_t usual_mode = 0666;
 // is wrong.
 constexpr int name_tries = 100;
 
-std::string system_text(int number) { return std::strerror(number); }
+std::string system_text(int number)
+{
+    return std::strerror(number);
+}
 
 // Past the process's file-size limit (ulimit -f) a write raises SIGXFSZ,
 // which would end the process at once: no line, and the caller never learns
@@ -30,7 +33,10 @@ void let_writes_past_the_size_limit_fail()
     (void)ignored;
 }
 
-bool no_unnamed_files_here(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+bool no_unnamed_files_here(int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
 
 // A name for the unnamed file: through /proc, or where there is no /proc
 // through the descriptor itself, which the kernel allows some processes.

@@ -34,9 +34,15 @@ std::string system_text(DWORD code)
     return said;
 }
 
-std::string last_error_text() { return system_text(GetLastError()); }
+std::string last_error_text()
+{
+    return system_text(GetLastError());
+}
 
-HANDLE as_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+HANDLE as_handle(std::intptr_t handle)
+{
+    return reinterpret_cast<HANDLE>(handle);
+}
 
 bool delete_when_closed(HANDLE file, bool remove)
 {

@@ -93,10 +93,10 @@ void VkEngine::init_descriptors()
         const VkDescriptorBufferInfo cameraInfo{frame.cameraBuffer.buffer, 0, sizeof(CameraUniformData)};
         const VkDescriptorBufferInfo sceneInfo{sceneUniformBuffer.buffer, 0, sizeof(SceneUniformData)};
         VkWriteDescriptorSet writes[2]{};
-        writes[0] = {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET, nullptr, frame.globalSet, 0, 0, 1,
-                     VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, nullptr, &cameraInfo, nullptr};
-        writes[1] = {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET, nullptr, frame.globalSet, 1, 0, 1,
-                     VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, nullptr, &sceneInfo, nullptr};
+        writes[0] = {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET, nullptr, frame.globalSet, 0,      0, 1,
+                     VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER,      nullptr, &cameraInfo,     nullptr};
+        writes[1] = {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET,    nullptr, frame.globalSet, 1,      0, 1,
+                     VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, nullptr, &sceneInfo,      nullptr};
         vkUpdateDescriptorSets(device, 2, writes, 0, nullptr);
     }
 

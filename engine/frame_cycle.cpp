@@ -29,8 +29,8 @@ VkCommandBuffer VkEngine::begin_frame(uint32_t* imageIndex)
     FrameResources& frame = frames[frame_slot(frameCount)];
     check_vk(vkWaitForFences(device, 1, &frame.renderFence, VK_TRUE, fence_timeout_ns));
 
-    const VkResult acquired = vkAcquireNextImageKHR(device, swapchain, fence_timeout_ns, frame.acquireSemaphore,
-                                                    VK_NULL_HANDLE, imageIndex);
+    const VkResult acquired =
+        vkAcquireNextImageKHR(device, swapchain, fence_timeout_ns, frame.acquireSemaphore, VK_NULL_HANDLE, imageIndex);
     if (!accept_swapchain_result(acquired)) {
         return VK_NULL_HANDLE; // the slot's fence is still signalled for the next try
     }

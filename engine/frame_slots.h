@@ -7,7 +7,10 @@
 constexpr int frame_slot_count = 2;
 
 // The slot of frame `frame` (a frameCount).
-constexpr int frame_slot(int32_t frame) { return frame & (frame_slot_count - 1); }
+constexpr int frame_slot(int32_t frame)
+{
+    return frame & (frame_slot_count - 1);
+}
 
 // How long a show waits for a fence or an image before it counts the GPU as
 // stuck (a timeout is then fatal, as every other failed call).

@@ -53,8 +53,8 @@ VkResult allocate_memory(GpuAllocator allocator, const VkMemoryRequirements& req
         return VK_ERROR_TOO_MANY_OBJECTS;
     }
     const MemoryFlags flags = flags_for(request);
-    const int32_t typeIndex = choose_memory_type(allocator->memoryProperties, requirements.memoryTypeBits,
-                                                 flags.required, flags.preferred);
+    const int32_t typeIndex =
+        choose_memory_type(allocator->memoryProperties, requirements.memoryTypeBits, flags.required, flags.preferred);
     if (typeIndex < 0) {
         return VK_ERROR_FEATURE_NOT_PRESENT;
     }
@@ -177,8 +177,8 @@ VkResult gpu_create_buffer(GpuAllocator allocator, const VkBufferCreateInfo& buf
     return result;
 }
 
-VkResult gpu_create_image(GpuAllocator allocator, const VkImageCreateInfo& imageInfo,
-                          const AllocationRequest& request, AllocatedImage* outImage)
+VkResult gpu_create_image(GpuAllocator allocator, const VkImageCreateInfo& imageInfo, const AllocationRequest& request,
+                          AllocatedImage* outImage)
 {
     const VkExtent3D& extent = imageInfo.extent;
     if (extent.width == 0 || extent.height == 0 || extent.depth == 0) {
@@ -190,8 +190,8 @@ VkResult gpu_create_image(GpuAllocator allocator, const VkImageCreateInfo& image
         return result;
     }
     GpuAllocation allocation = nullptr;
-    result = bind_own_memory(allocator, image, request, vkGetImageMemoryRequirements, vkBindImageMemory,
-                             vkDestroyImage, &allocation);
+    result = bind_own_memory(allocator, image, request, vkGetImageMemoryRequirements, vkBindImageMemory, vkDestroyImage,
+                             &allocation);
     if (result == VK_SUCCESS) {
         *outImage = AllocatedImage{image, allocation};
     }

@@ -40,8 +40,8 @@ void destroy_gpu_allocator(GpuAllocator allocator);
 
 VkResult gpu_create_buffer(GpuAllocator allocator, const VkBufferCreateInfo& bufferInfo,
                            const AllocationRequest& request, AllocatedBuffer* outBuffer);
-VkResult gpu_create_image(GpuAllocator allocator, const VkImageCreateInfo& imageInfo,
-                          const AllocationRequest& request, AllocatedImage* outImage);
+VkResult gpu_create_image(GpuAllocator allocator, const VkImageCreateInfo& imageInfo, const AllocationRequest& request,
+                          AllocatedImage* outImage);
 void gpu_destroy_buffer(GpuAllocator allocator, AllocatedBuffer buffer);
 void gpu_destroy_image(GpuAllocator allocator, AllocatedImage image);
 

@@ -13,7 +13,10 @@ inline constexpr char post_process_interior_material_name[] = "postprocess_inter
 inline constexpr char star_material_name[] = "stars";
 
 // A title letter's material: "font" and the letter.
-inline std::string letter_material_name(char letter) { return std::string("font") + letter; }
+inline std::string letter_material_name(char letter)
+{
+    return std::string("font") + letter;
+}
 
 struct Material {
     VkDescriptorSet textureSet = VK_NULL_HANDLE;

@@ -89,8 +89,8 @@ void apply_standard_pipeline_state(GraphicsPipelineBuilder& builder, const Verte
     builder.colorBlendAttachment.srcAlphaBlendFactor = VK_BLEND_FACTOR_ZERO;
     builder.colorBlendAttachment.dstAlphaBlendFactor = VK_BLEND_FACTOR_ZERO;
     builder.colorBlendAttachment.alphaBlendOp = VK_BLEND_OP_ADD;
-    builder.colorBlendAttachment.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT |
-                                                  VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
+    builder.colorBlendAttachment.colorWriteMask =
+        VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
 
     builder.depthStencilState = {};
 
@@ -106,8 +106,8 @@ void apply_standard_pipeline_state(GraphicsPipelineBuilder& builder, const Verte
 
 void set_standard_viewport(VkCommandBuffer commands, VkExtent2D extent)
 {
-    const VkViewport viewport{0.0f, 0.0f, static_cast<float>(extent.width), static_cast<float>(extent.height), 0.1f,
-                              1.0f};
+    const VkViewport viewport{0.0f, 0.0f, static_cast<float>(extent.width), static_cast<float>(extent.height),
+                              0.1f, 1.0f};
     const VkRect2D scissor{{0, 0}, extent};
     vkCmdSetViewport(commands, 0, 1, &viewport);
     vkCmdSetScissor(commands, 0, 1, &scissor);

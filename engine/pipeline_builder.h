@@ -24,7 +24,7 @@ struct GraphicsPipelineBuilder {
 // What differs between the production's pipelines.
 struct PipelineChoices {
     VkCullModeFlags cullMode = VK_CULL_MODE_NONE;
-    bool depthTest = true;  // less-or-equal
+    bool depthTest = true; // less-or-equal
     bool depthWrite = true;
 };
 

@@ -128,9 +128,9 @@ void VkEngine::init_meshPipeline()
     load_shader_pair(*this, mesh_vertex_shader, mesh_fragment_shader);
     // The planet's far hemisphere lies behind its near one: culling it spares
     // the rasteriser half the planet's fragments. The letters face the camera.
-    const VkPipeline pipeline = build_from_loaded_shaders(*this, layout, offscreenPasses.back().renderPass,
-                                                          MeshVertex::vertex_layout(), {.cullMode = VK_CULL_MODE_BACK_BIT},
-                                                          mesh_vertex_shader, mesh_fragment_shader);
+    const VkPipeline pipeline =
+        build_from_loaded_shaders(*this, layout, offscreenPasses.back().renderPass, MeshVertex::vertex_layout(),
+                                  {.cullMode = VK_CULL_MODE_BACK_BIT}, mesh_vertex_shader, mesh_fragment_shader);
     free_loaded_shaders(*this);
     // The planet's material, then one per title letter.
     register_material(pipeline, layout, planet_material_name);
@@ -156,8 +156,9 @@ void VkEngine::init_postProcessPipeline()
     const VkBool32 composeFrame = VK_FALSE;
     const VkSpecializationMapEntry entry{0, 0, sizeof composeFrame};
     const VkSpecializationInfo sceneOnly{1, &entry, sizeof composeFrame, &composeFrame};
-    const VkPipeline interior = build_from_loaded_shaders(*this, layout, renderPass, MeshVertex::vertex_layout(),
-                                                          choices, post_vertex_shader, post_fragment_shader, &sceneOnly);
+    const VkPipeline interior =
+        build_from_loaded_shaders(*this, layout, renderPass, MeshVertex::vertex_layout(), choices, post_vertex_shader,
+                                  post_fragment_shader, &sceneOnly);
     free_loaded_shaders(*this);
     register_material(composing, layout, post_process_material_name);
     register_material(interior, layout, post_process_interior_material_name);
@@ -171,9 +172,9 @@ void VkEngine::init_starPipeline()
     // Drawn after the planet and the letters at the far depth, so a star shows
     // only where nothing was drawn; the vertex shader places each star's small
     // square from the vertex index alone.
-    const VkPipeline pipeline = build_from_loaded_shaders(*this, layout, offscreenPasses.back().renderPass,
-                                                          VertexLayout{}, {.depthWrite = false}, star_vertex_shader,
-                                                          star_fragment_shader);
+    const VkPipeline pipeline =
+        build_from_loaded_shaders(*this, layout, offscreenPasses.back().renderPass, VertexLayout{},
+                                  {.depthWrite = false}, star_vertex_shader, star_fragment_shader);
     free_loaded_shaders(*this);
     register_material(pipeline, layout, star_material_name);
     queue_pipeline_destruction(*this, {pipeline}, layout);

@@ -92,9 +92,9 @@ RenderPassDescription final_pass_attachments(VkFormat colorFormat, VkImageLayout
     RenderPassDescription description;
     description.attachments[0] =
         cleared_attachment(colorFormat, VK_ATTACHMENT_STORE_OP_STORE, VK_ATTACHMENT_LOAD_OP_DONT_CARE, finalLayout);
-    description.attachments[1] = cleared_attachment(depthFormat, VK_ATTACHMENT_STORE_OP_STORE,
-                                                    VK_ATTACHMENT_LOAD_OP_CLEAR,
-                                                    VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
+    description.attachments[1] =
+        cleared_attachment(depthFormat, VK_ATTACHMENT_STORE_OP_STORE, VK_ATTACHMENT_LOAD_OP_CLEAR,
+                           VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
     description.colorReference = {0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
     return description;
 }
@@ -173,24 +173,24 @@ void VkEngine::generateOfflineRenderPass()
     RenderPassDescription description;
     description.attachments[0] = cleared_attachment(offscreen_color_format, VK_ATTACHMENT_STORE_OP_STORE,
                                                     VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_IMAGE_LAYOUT_GENERAL);
-    description.attachments[1] = cleared_attachment(depthFormat, VK_ATTACHMENT_STORE_OP_DONT_CARE,
-                                                    VK_ATTACHMENT_LOAD_OP_DONT_CARE,
-                                                    VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
+    description.attachments[1] =
+        cleared_attachment(depthFormat, VK_ATTACHMENT_STORE_OP_DONT_CARE, VK_ATTACHMENT_LOAD_OP_DONT_CARE,
+                           VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
     description.colorReference = {0, VK_IMAGE_LAYOUT_GENERAL};
     // Write only after the previous frame's post-process reads and, as both
     // frame slots share the depth image, after its depth tests and writes;
     // make the colour writes visible to this frame's post-process reads.
-    description.dependencies[0] = {
-        VK_SUBPASS_EXTERNAL,
-        0,
-        VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT |
-            VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
-        VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT |
-            VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
-        VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
-        VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT |
-            VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
-        VK_DEPENDENCY_BY_REGION_BIT};
+    description.dependencies[0] = {VK_SUBPASS_EXTERNAL,
+                                   0,
+                                   VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT |
+                                       VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
+                                   VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT |
+                                       VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT |
+                                       VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
+                                   VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
+                                   VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT |
+                                       VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
+                                   VK_DEPENDENCY_BY_REGION_BIT};
     description.dependencies[1] = {0,
                                    VK_SUBPASS_EXTERNAL,
                                    VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
@@ -224,9 +224,9 @@ void VkEngine::create_offscreen_targets()
                                         "Could not create the offscreen colour image");
     gpu_set_allocation_name(allocator, pass.color.allocation, "offscreenPass.color.image");
     create_attachment_view(device, pass.color, offscreen_color_format, VK_IMAGE_ASPECT_COLOR_BIT);
-    pass.depth = create_offscreen_image(allocator, depthFormat, windowExtent,
-                                        VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT,
-                                        "Could not create the offscreen depth image");
+    pass.depth =
+        create_offscreen_image(allocator, depthFormat, windowExtent, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT,
+                               "Could not create the offscreen depth image");
     create_attachment_view(device, pass.depth, depthFormat, VK_IMAGE_ASPECT_DEPTH_BIT);
     pass.framebuffer = create_framebuffer(device, pass.renderPass, pass.color.view, pass.depth.view, windowExtent);
 }

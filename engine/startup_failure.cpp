@@ -14,6 +14,12 @@ namespace {
 
 } // namespace
 
-void fail_startup(const std::string& message) { end_start_up(message, 1); }
+void fail_startup(const std::string& message)
+{
+    end_start_up(message, 1);
+}
 
-void fail_without_gpu(const std::string& message) { end_start_up(message, status_no_usable_gpu); }
+void fail_without_gpu(const std::string& message)
+{
+    end_start_up(message, status_no_usable_gpu);
+}

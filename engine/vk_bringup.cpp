@@ -103,8 +103,8 @@ std::vector<VkPresentModeKHR> present_modes(VkPhysicalDevice device, VkSurfaceKH
 }
 
 // Empty when the device will do, otherwise why it will not.
-std::string unsuitability(VkPhysicalDevice device, const VkPhysicalDeviceProperties& properties,
-                          VkSurfaceKHR surface, uint32_t minimumApiVersion)
+std::string unsuitability(VkPhysicalDevice device, const VkPhysicalDeviceProperties& properties, VkSurfaceKHR surface,
+                          uint32_t minimumApiVersion)
 {
     if (properties.apiVersion < minimumApiVersion) {
         return "offers Vulkan " + version_text(properties.apiVersion) + ", " + version_text(minimumApiVersion) +
@@ -184,9 +184,9 @@ BuiltInstance build_instance(const InstanceSettings& settings)
         }
         extensions.push_back(name);
     }
-    const bool debugUtils = has_extension(available, VK_EXT_DEBUG_UTILS_EXTENSION_NAME) ||
-                            (!layers.empty() && has_extension(instance_extensions(validation_layer),
-                                                              VK_EXT_DEBUG_UTILS_EXTENSION_NAME));
+    const bool debugUtils =
+        has_extension(available, VK_EXT_DEBUG_UTILS_EXTENSION_NAME) ||
+        (!layers.empty() && has_extension(instance_extensions(validation_layer), VK_EXT_DEBUG_UTILS_EXTENSION_NAME));
     if (debugUtils) {
         extensions.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
     }

@@ -28,18 +28,21 @@ inline constexpr std::array<const char*, group_count> group_names = {"front", "b
 
 // Light ids in datagram order: front, back, left, right.
 inline constexpr std::array<uint8_t, entry_count> light_ids = {
-    0, 1, 2, 23, 22, 21, 20, 19,  // front
-    8, 9, 10, 11, 12, 13,         // back
-    3, 4, 5, 6, 7,                // left
-    14, 15, 16, 17, 18,           // right
+    0,  1,  2,  23, 22, 21, 20, 19, // front
+    8,  9,  10, 11, 12, 13,         // back
+    3,  4,  5,  6,  7,              // left
+    14, 15, 16, 17, 18,             // right
 };
 
 // First entry of each group, plus the end of the last group.
 inline constexpr std::array<size_t, group_count + 1> group_first_entry = {0, 8, 14, 19, 24};
 
-inline constexpr size_t entry_offset(size_t entry) { return entries_offset + entry_size * entry; }
+inline constexpr size_t entry_offset(size_t entry)
+{
+    return entries_offset + entry_size * entry;
+}
 
 static_assert(entry_offset(entry_count) == datagram_size);
 static_assert(group_first_entry[group_count] == entry_count);
 
-}  // namespace lights_layout
+} // namespace lights_layout

@@ -12,26 +12,29 @@ struct ColourRule {
 constexpr ColourRule neutral_white = {200.0f, 200.0f, 200.0f};
 constexpr ColourRule warm_tone = {186.0f, 147.0f, 104.0f};
 
-uint8_t colour_channel(float base, float scale) {
+uint8_t colour_channel(float base, float scale)
+{
     const float product = base * scale;
     // The negated test is also true for NaN.
-    if (!(product >= -2147483648.0f && product < 2147483648.0f)) return 0;
+    if (!(product >= -2147483648.0f && product < 2147483648.0f))
+        return 0;
     const auto whole = static_cast<int32_t>(product);
     return static_cast<uint8_t>(static_cast<uint32_t>(whole) & 0xFFu);
 }
 
-}  // namespace
+} // namespace
 
-LightColour light_colour(float value) {
+LightColour light_colour(float value)
+{
     const bool white = value < 1.5f;
     const ColourRule& base = white ? neutral_white : warm_tone;
     const float scale = white ? value : static_cast<float>(static_cast<double>(value) - 2.0);
-    return {colour_channel(base.red, scale), colour_channel(base.green, scale),
-            colour_channel(base.blue, scale)};
+    return {colour_channel(base.red, scale), colour_channel(base.green, scale), colour_channel(base.blue, scale)};
 }
 
 void build_lights_datagram(float front, float back, float left, float right,
-                           uint8_t (&datagram)[lights_layout::datagram_size]) {
+                           uint8_t (&datagram)[lights_layout::datagram_size])
+{
     using namespace lights_layout;
     std::copy(header.begin(), header.end(), datagram);
     const float values[group_count] = {front, back, left, right};

@@ -13,8 +13,8 @@ struct SendFailures {
     // one beyond them passes silently.
     std::array<int, 8> said{};
     size_t said_count = 0;
-    long failed_in_a_row = 0;       // datagrams failed since the last one sent
-    bool said_in_this_row = false;  // a failure line was said for this row
+    long failed_in_a_row = 0;      // datagrams failed since the last one sent
+    bool said_in_this_row = false; // a failure line was said for this row
 };
 
 // Notes one failed send with its error code; true when that code was not

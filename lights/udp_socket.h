@@ -46,8 +46,7 @@ UdpHandle udp_open_bound(const Ipv4Endpoint& local, long* error);
 uint16_t udp_local_port(UdpHandle socket);
 
 // Sends one datagram; false with *error set when the library refuses it.
-bool udp_send(UdpHandle socket, const Ipv4Endpoint& to, const uint8_t* data, size_t size,
-              int* error);
+bool udp_send(UdpHandle socket, const Ipv4Endpoint& to, const uint8_t* data, size_t size, int* error);
 
 enum class UdpReceived { datagram, nothing, failed };
 
@@ -55,8 +54,7 @@ enum class UdpReceived { datagram, nothing, failed };
 // full length: 0 for an empty one, and possibly more than `capacity` (the
 // rest is cut off). `nothing` when none arrived in time; `failed` with
 // *error set.
-UdpReceived udp_receive(UdpHandle socket, uint8_t* buffer, size_t capacity, int timeout_ms,
-                        size_t* length, int* error);
+UdpReceived udp_receive(UdpHandle socket, uint8_t* buffer, size_t capacity, int timeout_ms, size_t* length, int* error);
 
 void udp_close(UdpHandle socket);
 

@@ -12,7 +12,8 @@
 
 namespace {
 
-sockaddr_in to_sockaddr(const Ipv4Endpoint& endpoint) {
+sockaddr_in to_sockaddr(const Ipv4Endpoint& endpoint)
+{
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(endpoint.port);
@@ -20,22 +21,31 @@ sockaddr_in to_sockaddr(const Ipv4Endpoint& endpoint) {
     return address;
 }
 
-int as_fd(UdpHandle socket) { return static_cast<int>(socket); }
+int as_fd(UdpHandle socket)
+{
+    return static_cast<int>(socket);
+}
 
-}  // namespace
+} // namespace
 
-int udp_library_start() { return 0; }
+int udp_library_start()
+{
+    return 0;
+}
 
 void udp_library_stop() {}
 
-bool parse_ipv4(const std::string& text, uint32_t* address) {
+bool parse_ipv4(const std::string& text, uint32_t* address)
+{
     in_addr parsed{};
-    if (inet_pton(AF_INET, text.c_str(), &parsed) != 1) return false;
+    if (inet_pton(AF_INET, text.c_str(), &parsed) != 1)
+        return false;
     *address = ntohl(parsed.s_addr);
     return true;
 }
 
-UdpHandle udp_open(long* error) {
+UdpHandle udp_open(long* error)
+{
     const int fd = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (fd < 0) {
         *error = errno;
@@ -44,9 +54,11 @@ UdpHandle udp_open(long* error) {
     return static_cast<UdpHandle>(fd);
 }
 
-UdpHandle udp_open_sender(long* error) {
+UdpHandle udp_open_sender(long* error)
+{
     const UdpHandle socket = udp_open(error);
-    if (socket == no_udp_socket) return socket;
+    if (socket == no_udp_socket)
+        return socket;
     const int fd = as_fd(socket);
     const int flags = ::fcntl(fd, F_GETFL);
     const int broadcast = 1;
@@ -59,9 +71,11 @@ UdpHandle udp_open_sender(long* error) {
     return socket;
 }
 
-UdpHandle udp_open_bound(const Ipv4Endpoint& local, long* error) {
+UdpHandle udp_open_bound(const Ipv4Endpoint& local, long* error)
+{
     const UdpHandle socket = udp_open(error);
-    if (socket == no_udp_socket) return socket;
+    if (socket == no_udp_socket)
+        return socket;
     const sockaddr_in address = to_sockaddr(local);
     if (::bind(as_fd(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         *error = errno;
@@ -71,18 +85,20 @@ UdpHandle udp_open_bound(const Ipv4Endpoint& local, long* error) {
     return socket;
 }
 
-uint16_t udp_local_port(UdpHandle socket) {
+uint16_t udp_local_port(UdpHandle socket)
+{
     sockaddr_in address{};
     socklen_t length = sizeof address;
-    if (::getsockname(as_fd(socket), reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+    if (::getsockname(as_fd(socket), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
     return ntohs(address.sin_port);
 }
 
-bool udp_send(UdpHandle socket, const Ipv4Endpoint& to, const uint8_t* data, size_t size,
-              int* error) {
+bool udp_send(UdpHandle socket, const Ipv4Endpoint& to, const uint8_t* data, size_t size, int* error)
+{
     const sockaddr_in address = to_sockaddr(to);
-    const ssize_t sent = ::sendto(as_fd(socket), data, size, 0,
-                                  reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const ssize_t sent =
+        ::sendto(as_fd(socket), data, size, 0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     if (sent < 0) {
         *error = errno;
         return false;
@@ -90,11 +106,12 @@ bool udp_send(UdpHandle socket, const Ipv4Endpoint& to, const uint8_t* data, siz
     return true;
 }
 
-UdpReceived udp_receive(UdpHandle socket, uint8_t* buffer, size_t capacity, int timeout_ms,
-                        size_t* length, int* error) {
+UdpReceived udp_receive(UdpHandle socket, uint8_t* buffer, size_t capacity, int timeout_ms, size_t* length, int* error)
+{
     pollfd waiting{as_fd(socket), POLLIN, 0};
     const int ready = ::poll(&waiting, 1, timeout_ms);
-    if (ready == 0) return UdpReceived::nothing;
+    if (ready == 0)
+        return UdpReceived::nothing;
     if (ready < 0) {
         *error = errno;
         return UdpReceived::failed;
@@ -109,6 +126,12 @@ UdpReceived udp_receive(UdpHandle socket, uint8_t* buffer, size_t capacity, int 
     return UdpReceived::datagram;
 }
 
-void udp_close(UdpHandle socket) { ::close(as_fd(socket)); }
+void udp_close(UdpHandle socket)
+{
+    ::close(as_fd(socket));
+}
 
-std::string udp_error_text(long error) { return std::strerror(static_cast<int>(error)); }
+std::string udp_error_text(long error)
+{
+    return std::strerror(static_cast<int>(error));
+}

@@ -8,8 +8,8 @@
 // the picture touches only its black centre. The rings cover the rest; all
 // of them together cover the window once.
 struct PostProcessRegions {
-    VkRect2D interior{};    // zero-sized when there is none
-    VkRect2D rings[4]{};    // top, bottom, left, right bands that are not empty
+    VkRect2D interior{}; // zero-sized when there is none
+    VkRect2D rings[4]{}; // top, bottom, left, right bands that are not empty
     uint32_t ringCount = 0;
 };
 

@@ -47,8 +47,7 @@ struct SampledImage {
     VkImageLayout layout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
 };
 
-void write_image_binding(VkDevice device, VkDescriptorSet set, uint32_t binding, VkSampler sampler,
-                         SampledImage image)
+void write_image_binding(VkDevice device, VkDescriptorSet set, uint32_t binding, VkSampler sampler, SampledImage image)
 {
     VkDescriptorImageInfo imageInfo{};
     imageInfo.sampler = sampler;
@@ -121,8 +120,8 @@ SampledImage offscreen_colour(const VkEngine& engine)
 void VkEngine::init_scene()
 {
     Material& planetMaterial = require_material(*this, planet_material_name);
-    sceneObjects.planet = SceneObject{&require_mesh(*this, "planet"), &planetMaterial,
-                                      glm::translate(glm::mat4{1.0f}, glm::vec3{0.0f})};
+    sceneObjects.planet =
+        SceneObject{&require_mesh(*this, "planet"), &planetMaterial, glm::translate(glm::mat4{1.0f}, glm::vec3{0.0f})};
 
     const VkSampler sampler = create_standard_sampler(device);
     fill_texture_set(*this, planetMaterial, sampler, require_texture(*this, production_content::jupiter_color_texture),
@@ -161,7 +160,8 @@ void VkEngine::init_postProcessScene()
     postProcessObjects.push_back(SceneObject{&require_mesh(*this, "triangle"), &material, glm::mat4{1.0f}});
 
     postProcessSampler = create_standard_sampler(device);
-    fill_texture_set(*this, material, postProcessSampler, offscreen_colour(*this), require_texture(*this, production_content::frame_texture));
+    fill_texture_set(*this, material, postProcessSampler, offscreen_colour(*this),
+                     require_texture(*this, production_content::frame_texture));
     queue_sampler_destruction(cleanupQueue, device, postProcessSampler);
 
     // The same triangle and images, drawn only over the frame picture's black centre.

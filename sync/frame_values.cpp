@@ -26,4 +26,7 @@ FrameValues frame_values_at(double productionTime)
     return values;
 }
 
-FrameValues frame_values_now() { return frame_values_at(music_position_seconds()); }
+FrameValues frame_values_now()
+{
+    return frame_values_at(music_position_seconds());
+}

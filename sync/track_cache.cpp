@@ -10,7 +10,8 @@ TrackCache track_cache;
 
 bool belongs_to(const Track* track, const TrackDevice* device)
 {
-    return std::find(device->tracks, device->tracks + device->track_count, track) != device->tracks + device->track_count;
+    return std::find(device->tracks, device->tracks + device->track_count, track) !=
+           device->tracks + device->track_count;
 }
 } // namespace
 
@@ -31,9 +32,13 @@ float track_value_at(const char* name, double row)
     return entry->second ? static_cast<float>(evaluate_track(*entry->second, row)) : 0.0f;
 }
 
-float track_value(const char* name) { return track_value_at(name, music_position_seconds() * rows_per_second); }
+float track_value(const char* name)
+{
+    return track_value_at(name, music_position_seconds() * rows_per_second);
+}
 
 void forget_tracks_of(const TrackDevice* device)
 {
-    std::erase_if(track_cache, [device](const auto& entry) { return entry.second && belongs_to(entry.second, device); });
+    std::erase_if(track_cache,
+                  [device](const auto& entry) { return entry.second && belongs_to(entry.second, device); });
 }

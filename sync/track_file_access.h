@@ -8,8 +8,8 @@
 // never end (a device).
 
 enum class TrackFileKind : uint8_t {
-    missing,    // nothing there (or a link to nothing)
-    regular,    // a file that can be read
+    missing, // nothing there (or a link to nothing)
+    regular, // a file that can be read
     folder,
     fifo,
     device,
@@ -19,8 +19,8 @@ enum class TrackFileKind : uint8_t {
 
 struct TrackFileFacts {
     TrackFileKind kind = TrackFileKind::missing;
-    uint64_t size = 0;         // bytes, of a regular file
-    int64_t modified_ns = 0;   // last change of the contents, in the system's own nanoseconds
+    uint64_t size = 0;       // bytes, of a regular file
+    int64_t modified_ns = 0; // last change of the contents, in the system's own nanoseconds
 
     bool operator==(const TrackFileFacts&) const = default;
 };

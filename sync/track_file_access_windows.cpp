@@ -12,7 +12,7 @@ TrackFileFacts facts_of_error(DWORD error)
 {
     TrackFileFacts facts;
     facts.kind = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? TrackFileKind::missing
-                                                                               : TrackFileKind::unopenable;
+                                                                                : TrackFileKind::unopenable;
     return facts;
 }
 

@@ -4,8 +4,8 @@
 
 int32_t decode_le_i32(const unsigned char* bytes)
 {
-    const uint32_t bits = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-                          uint32_t(bytes[3]) << 24;
+    const uint32_t bits =
+        uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
     return std::bit_cast<int32_t>(bits);
 }
 

@@ -49,8 +49,7 @@ TrackFileVerdict read_keys(const TrackFileIo& io, void* file, TrackFileRead& rea
         if (read.key_count == 0)
             read.keys.reset();
     }
-    const bool whole = read.key_count == read.declared_count &&
-                       read.facts.size == track_file_size(read.declared_count);
+    const bool whole = read.key_count == read.declared_count && read.facts.size == track_file_size(read.declared_count);
     return whole ? TrackFileVerdict::whole : TrackFileVerdict::wrong_size;
 }
 
@@ -85,8 +84,7 @@ std::string track_file_problem(const TrackFileRead& read)
     case TrackFileVerdict::negative_count:
         return "its key count is " + count + ", which is negative";
     case TrackFileVerdict::too_many_keys:
-        return "its key count " + count + " is above the " + std::to_string(most_track_keys) +
-               " keys a track may hold";
+        return "its key count " + count + " is above the " + std::to_string(most_track_keys) + " keys a track may hold";
     case TrackFileVerdict::wrong_size:
         return "its key count " + count + " needs " + std::to_string(track_file_size(read.declared_count)) +
                " bytes; it holds " + std::to_string(read.facts.size);

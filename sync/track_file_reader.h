@@ -26,7 +26,7 @@ struct TrackFileRead {
     TrackFileVerdict verdict = TrackFileVerdict::missing;
     TrackFileFacts facts; // of the file as it was opened
     int32_t declared_count = 0;
-    TrackKeyArray keys;   // null when no key was read
+    TrackKeyArray keys; // null when no key was read
     int32_t key_count = 0;
 };
 

@@ -14,8 +14,8 @@
 struct TrackFileStamp {
     Track* track = nullptr; // where new keys go; the watch never touches it
     std::string path;
-    TrackFileFacts seen;    // at the last look
-    std::string said;       // the problem last said about the file; empty since it was last taken
+    TrackFileFacts seen; // at the last look
+    std::string said;    // the problem last said about the file; empty since it was last taken
 };
 
 struct TrackFileWatch {

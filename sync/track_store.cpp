@@ -48,7 +48,10 @@ size_t read_with_stdio(void* destination, size_t element_size, size_t element_co
     return std::fread(destination, element_size, element_count, static_cast<std::FILE*>(handle));
 }
 
-void close_with_stdio(void* handle) { std::fclose(static_cast<std::FILE*>(handle)); }
+void close_with_stdio(void* handle)
+{
+    std::fclose(static_cast<std::FILE*>(handle));
+}
 
 // What start-up makes of a file not taken as it is: the whole keys it holds,
 // if any were read, said in one line.
@@ -56,9 +59,10 @@ void say_what_was_read(const char* path, const TrackFileRead& read)
 {
     if (read.verdict == TrackFileVerdict::whole || read.verdict == TrackFileVerdict::missing)
         return;
-    const std::string outcome = read.key_count == 0   ? "not read"
-                                : read.key_count == 1 ? "read for its one whole key"
-                                                      : "read for its " + std::to_string(read.key_count) + " whole keys";
+    const std::string outcome = read.key_count == 0 ? "not read"
+                                : read.key_count == 1
+                                    ? "read for its one whole key"
+                                    : "read for its " + std::to_string(read.key_count) + " whole keys";
     std::printf("%s\n", track_file_notice(path, outcome, read).c_str());
     std::fflush(stdout);
 }
@@ -167,9 +171,15 @@ void destroy_track_device(TrackDevice* device)
     delete device;
 }
 
-void set_track_device(TrackDevice* device) { current_device = device; }
+void set_track_device(TrackDevice* device)
+{
+    current_device = device;
+}
 
-TrackDevice* current_track_device() { return current_device; }
+TrackDevice* current_track_device()
+{
+    return current_device;
+}
 
 Track* find_or_load_track(const char* name)
 {

@@ -23,10 +23,10 @@ struct mpg123_handle_struct;
 
 // What one read of a music file gave.
 struct MusicRead {
-    uint64_t frames = 0;      // sample frames written
-    bool finished = false;    // nothing more comes: the file's end, or the cap
-    bool beyond_cap = false;  // finished at the cap, with more music in the file
-    std::string error;        // set when the data is damaged; nothing more comes
+    uint64_t frames = 0;     // sample frames written
+    bool finished = false;   // nothing more comes: the file's end, or the cap
+    bool beyond_cap = false; // finished at the cap, with more music in the file
+    std::string error;       // set when the data is damaged; nothing more comes
 };
 
 // An MP3 file of any sample rate and channel count, read a stretch at a

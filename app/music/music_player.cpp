@@ -26,8 +26,8 @@ constexpr uint64_t lead_frames = music_output_rate / 2;
 
 // Written by the audio thread in every callback, read by music_position.
 struct DeviceProgress {
-    uint64_t frames_handed = 0;        // music and the silence after it
-    uint64_t frames_before_last = 0;   // what had been handed before the last callback
+    uint64_t frames_handed = 0;      // music and the silence after it
+    uint64_t frames_before_last = 0; // what had been handed before the last callback
     Clock::time_point last_callback{};
     bool started = false;
 };
@@ -42,7 +42,7 @@ struct MusicPlayer {
     Clock::time_point silent_start{};
     double last_position = 0.0;
     bool paused = false;
-    double paused_position = 0.0;  // what the clock holds while paused
+    double paused_position = 0.0; // what the clock holds while paused
     std::mutex progress_lock;
     DeviceProgress progress;
 
@@ -51,8 +51,10 @@ struct MusicPlayer {
     // while the music plays (a return from main, an exit on a failure).
     ~MusicPlayer() { close_device(); }
 
-    void close_device() {
-        if (device == 0) return;
+    void close_device()
+    {
+        if (device == 0)
+            return;
         SDL_CloseAudioDevice(device);
         SDL_AudioQuit();
         device = 0;
@@ -61,11 +63,13 @@ struct MusicPlayer {
 
 MusicPlayer player;
 
-double seconds_since(Clock::time_point start, Clock::time_point now) {
+double seconds_since(Clock::time_point start, Clock::time_point now)
+{
     return std::chrono::duration<double>(now - start).count();
 }
 
-double frames_to_seconds(uint64_t frames) {
+double frames_to_seconds(uint64_t frames)
+{
     return static_cast<double>(frames) / music_output_rate;
 }
 
@@ -73,7 +77,8 @@ double frames_to_seconds(uint64_t frames) {
 // the music is over, so the clock keeps running on the device. Music the
 // worker has not decoded yet is waited for: silence is played and the clock
 // holds until it is there, so nothing is skipped.
-void fill_device_buffer(void*, Uint8* stream, int length) {
+void fill_device_buffer(void*, Uint8* stream, int length)
+{
     const Clock::time_point now = Clock::now();
     const uint64_t frames = static_cast<uint64_t>(length / music_bytes_per_frame);
     std::lock_guard<std::mutex> guard(player.progress_lock);
@@ -88,13 +93,16 @@ void fill_device_buffer(void*, Uint8* stream, int length) {
     player.progress.started = true;
 }
 
-bool is_avoided_driver(const char* name) {
+bool is_avoided_driver(const char* name)
+{
     // "disk" writes a file into the working directory; "dummy" is silent.
     return std::strcmp(name, "disk") == 0 || std::strcmp(name, "dummy") == 0;
 }
 
-SDL_AudioDeviceID open_on_driver(const char* driver) {
-    if (SDL_AudioInit(driver) != 0) return 0;
+SDL_AudioDeviceID open_on_driver(const char* driver)
+{
+    if (SDL_AudioInit(driver) != 0)
+        return 0;
     SDL_AudioSpec wanted{};
     wanted.freq = music_output_rate;
     wanted.format = AUDIO_S16SYS;
@@ -103,31 +111,38 @@ SDL_AudioDeviceID open_on_driver(const char* driver) {
     wanted.callback = fill_device_buffer;
     SDL_AudioSpec obtained{};
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (device == 0) SDL_AudioQuit();
+    if (device == 0)
+        SDL_AudioQuit();
     return device;
 }
 
 // The named driver, or else the first driver that opens a real device. On
 // failure *why says what each driver tried answered.
-SDL_AudioDeviceID open_output(const char* audio_driver, std::string* why) {
+SDL_AudioDeviceID open_output(const char* audio_driver, std::string* why)
+{
     if (audio_driver && std::strcmp(audio_driver, "disk") == 0) {
         *why = "the \"disk\" audio driver is never used";
         return 0;
     }
     std::vector<const char*> drivers;
-    if (audio_driver) drivers.push_back(audio_driver);
+    if (audio_driver)
+        drivers.push_back(audio_driver);
     for (int i = 0; !audio_driver && i < SDL_GetNumAudioDrivers(); ++i)
-        if (!is_avoided_driver(SDL_GetAudioDriver(i))) drivers.push_back(SDL_GetAudioDriver(i));
+        if (!is_avoided_driver(SDL_GetAudioDriver(i)))
+            drivers.push_back(SDL_GetAudioDriver(i));
     why->clear();
     for (const char* driver : drivers) {
-        if (const SDL_AudioDeviceID device = open_on_driver(driver)) return device;
+        if (const SDL_AudioDeviceID device = open_on_driver(driver))
+            return device;
         *why += (why->empty() ? "" : "; ") + std::string(driver) + ": " + SDL_GetError();
     }
-    if (drivers.empty()) *why = "no audio driver is available";
+    if (drivers.empty())
+        *why = "no audio driver is available";
     return 0;
 }
 
-void play_silently() {
+void play_silently()
+{
     player.source = ClockSource::steady;
     player.silent_start = Clock::now();
 }
@@ -137,22 +152,23 @@ void play_silently() {
 // buffer starts to play about as its callback returns. scripts/bench_av_sync.sh
 // measures how far the lights are from the sound on a PulseAudio null sink
 // (docs/performance.md has the figures).
-double device_position(Clock::time_point now) {
+double device_position(Clock::time_point now)
+{
     std::lock_guard<std::mutex> guard(player.progress_lock);
     const DeviceProgress& progress = player.progress;
-    if (!progress.started) return 0.0;
-    const double estimate = frames_to_seconds(progress.frames_before_last) +
-                            seconds_since(progress.last_callback, now);
+    if (!progress.started)
+        return 0.0;
+    const double estimate = frames_to_seconds(progress.frames_before_last) + seconds_since(progress.last_callback, now);
     return std::min(estimate, frames_to_seconds(progress.frames_handed));
 }
 
 // Plays on from `seconds`: the device is handed the music from there, the
 // steady clock counts from there.
-void continue_from(double seconds) {
+void continue_from(double seconds)
+{
     const Clock::time_point now = Clock::now();
     if (player.source == ClockSource::steady)
-        player.silent_start = now - std::chrono::duration_cast<Clock::duration>(
-                                        std::chrono::duration<double>(seconds));
+        player.silent_start = now - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     if (player.source == ClockSource::device) {
         const auto frame = static_cast<uint64_t>(seconds * music_output_rate);
         std::lock_guard<std::mutex> guard(player.progress_lock);
@@ -165,22 +181,24 @@ void continue_from(double seconds) {
 }
 
 // The music is given up: its device and its samples go.
-void drop_music() {
+void drop_music()
+{
     player.close_device();
     player.music.reset();
 }
 
 // One line says why, then the clock runs on its own from now.
-void play_silently_as_unplayable(const std::string& path, const char* why, const char* detail) {
-    std::printf("music: cannot play \"%s\": %s%s; running silently on a steady clock\n", path.c_str(), why,
-                detail);
+void play_silently_as_unplayable(const std::string& path, const char* why, const char* detail)
+{
+    std::printf("music: cannot play \"%s\": %s%s; running silently on a steady clock\n", path.c_str(), why, detail);
     std::fflush(stdout);
     play_silently();
 }
 
 // Decodes the start of the music and opens the device on it, or plays
 // silently.
-void start_playing(const std::string& path, const char* audio_driver) {
+void start_playing(const std::string& path, const char* audio_driver)
+{
     std::string error;
     player.music = std::make_unique<StreamedMusic>();
     if (!player.music->start(path, lead_frames, &error)) {
@@ -200,9 +218,10 @@ void start_playing(const std::string& path, const char* audio_driver) {
     SDL_PauseAudioDevice(player.device, 0);
 }
 
-}  // namespace
+} // namespace
 
-void start_music(const std::string& path, const char* audio_driver) {
+void start_music(const std::string& path, const char* audio_driver)
+{
     stop_music();
     // Memory running out, or no thread for the decoding, leaves the show
     // silent as a damaged file does; the lines are made without the heap.
@@ -217,8 +236,10 @@ void start_music(const std::string& path, const char* audio_driver) {
     }
 }
 
-double music_position() {
-    if (player.paused) return player.paused_position;
+double music_position()
+{
+    if (player.paused)
+        return player.paused_position;
     const Clock::time_point now = Clock::now();
     double position = 0.0;
     if (player.source == ClockSource::device)
@@ -230,7 +251,8 @@ double music_position() {
     return player.last_position;
 }
 
-void seek_music(double seconds) {
+void seek_music(double seconds)
+{
     seconds = std::max(0.0, seconds);
     if (player.paused) {
         player.paused_position = seconds;
@@ -239,24 +261,32 @@ void seek_music(double seconds) {
     continue_from(seconds);
 }
 
-void pause_music(bool paused) {
-    if (paused == player.paused || player.source == ClockSource::none) return;
+void pause_music(bool paused)
+{
+    if (paused == player.paused || player.source == ClockSource::none)
+        return;
     if (paused) {
         player.paused_position = music_position();
         player.paused = true;
-        if (player.device != 0) SDL_PauseAudioDevice(player.device, 1);
+        if (player.device != 0)
+            SDL_PauseAudioDevice(player.device, 1);
         return;
     }
     player.paused = false;
     // What the device had been handed but not played is heard again: a
     // few milliseconds at most.
     continue_from(player.paused_position);
-    if (player.device != 0) SDL_PauseAudioDevice(player.device, 0);
+    if (player.device != 0)
+        SDL_PauseAudioDevice(player.device, 0);
 }
 
-bool music_paused() { return player.paused; }
+bool music_paused()
+{
+    return player.paused;
+}
 
-void stop_music() {
+void stop_music()
+{
     player.close_device();
     player.source = ClockSource::none;
     player.music.reset();

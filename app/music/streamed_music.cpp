@@ -14,20 +14,27 @@ constexpr size_t block_samples = block_frames * music_output_channels;
 // A file ending this much before its announced length was cut short.
 constexpr uint64_t truncation_frames = music_output_rate;
 
-double seconds_of(uint64_t frames) { return static_cast<double>(frames) / music_output_rate; }
+double seconds_of(uint64_t frames)
+{
+    return static_cast<double>(frames) / music_output_rate;
+}
 
-}  // namespace
+} // namespace
 
 StreamedMusic::StreamedMusic(uint64_t cap_frames) : cap_frames_(cap_frames), reader_(cap_frames) {}
 
-StreamedMusic::~StreamedMusic() {
+StreamedMusic::~StreamedMusic()
+{
     stopping_.store(true, std::memory_order_relaxed);
-    if (worker_.joinable()) worker_.join();
+    if (worker_.joinable())
+        worker_.join();
 }
 
-bool StreamedMusic::start(const std::string& path, uint64_t lead_frames, std::string* error) {
+bool StreamedMusic::start(const std::string& path, uint64_t lead_frames, std::string* error)
+{
     path_ = path;
-    if (!reader_.open(path, error)) return false;
+    if (!reader_.open(path, error))
+        return false;
     blocks_.resize((cap_frames_ + block_frames - 1) / block_frames);
     for (;;) {
         const MusicRead read = decode_chunk();
@@ -47,13 +54,15 @@ bool StreamedMusic::start(const std::string& path, uint64_t lead_frames, std::st
             finish(read);
             return true;
         }
-        if (decoded_frames_.load() >= lead_frames) break;
+        if (decoded_frames_.load() >= lead_frames)
+            break;
     }
     worker_ = std::thread(&StreamedMusic::decode_rest, this);
     return true;
 }
 
-MusicCopy StreamedMusic::copy_frames(uint64_t first, int16_t* out, uint64_t max_frames) const {
+MusicCopy StreamedMusic::copy_frames(uint64_t first, int16_t* out, uint64_t max_frames) const
+{
     // The flag before the count: a count read after `complete` is final.
     const bool complete = complete_.load(std::memory_order_acquire);
     const uint64_t decoded = decoded_frames_.load(std::memory_order_acquire);
@@ -70,11 +79,14 @@ MusicCopy StreamedMusic::copy_frames(uint64_t first, int16_t* out, uint64_t max_
     return {available, complete};
 }
 
-void StreamedMusic::wait_until_complete() {
-    if (worker_.joinable()) worker_.join();
+void StreamedMusic::wait_until_complete()
+{
+    if (worker_.joinable())
+        worker_.join();
 }
 
-void StreamedMusic::decode_rest() {
+void StreamedMusic::decode_rest()
+{
     try {
         while (!stopping_.load(std::memory_order_relaxed)) {
             const MusicRead read = decode_chunk();
@@ -83,7 +95,7 @@ void StreamedMusic::decode_rest() {
                 return;
             }
         }
-    } catch (const std::bad_alloc&) {  // a line of text could not be made
+    } catch (const std::bad_alloc&) { // a line of text could not be made
         out_of_memory_ = true;
         finish(MusicRead{});
     }
@@ -92,14 +104,16 @@ void StreamedMusic::decode_rest() {
 // One chunk decoded into its block and published; the block is allocated
 // when the chunk is its first. At the cap there is no room, and the reader
 // only looks whether the music goes on.
-MusicRead StreamedMusic::decode_chunk() {
+MusicRead StreamedMusic::decode_chunk()
+{
     const uint64_t decoded = decoded_frames_.load(std::memory_order_relaxed);
     int16_t* into = nullptr;
     uint64_t room = 0;
     if (decoded < cap_frames_) {
         std::unique_ptr<int16_t[]>& block = blocks_[decoded / block_frames];
         // Left uninitialised: pages are only touched as the worker fills them.
-        if (!block) block.reset(new (std::nothrow) int16_t[block_samples]);
+        if (!block)
+            block.reset(new (std::nothrow) int16_t[block_samples]);
         if (!block) {
             out_of_memory_ = true;
             MusicRead none;
@@ -115,11 +129,15 @@ MusicRead StreamedMusic::decode_chunk() {
     return read;
 }
 
-bool StreamedMusic::is_last(const MusicRead& read) const { return read.finished || !read.error.empty(); }
+bool StreamedMusic::is_last(const MusicRead& read) const
+{
+    return read.finished || !read.error.empty();
+}
 
 // The music is complete: a fault, an early end or the cap is said in one
 // line.
-void StreamedMusic::finish(const MusicRead& last) {
+void StreamedMusic::finish(const MusicRead& last)
+{
     const uint64_t decoded = decoded_frames_.load(std::memory_order_relaxed);
     const uint64_t claimed = reader_.claimed_frames();
     if (out_of_memory_) {
@@ -136,7 +154,8 @@ void StreamedMusic::finish(const MusicRead& last) {
     complete_.store(true, std::memory_order_release);
 }
 
-void StreamedMusic::report(const char* what, std::string_view detail) const {
+void StreamedMusic::report(const char* what, std::string_view detail) const
+{
     std::printf("music: \"%s\" %s after %.1f s (%.*s); silence after that\n", path_.c_str(), what,
                 seconds_of(decoded_frames_.load(std::memory_order_relaxed)), static_cast<int>(detail.size()),
                 detail.data());

@@ -12,8 +12,8 @@
 
 // What a copy out of the music gave.
 struct MusicCopy {
-    uint64_t frames = 0;    // frames copied
-    bool complete = false;  // decoding was over: fewer frames than asked means the music ends there
+    uint64_t frames = 0;   // frames copied
+    bool complete = false; // decoding was over: fewer frames than asked means the music ends there
 };
 
 // A music file decoded into memory while it plays: the first stretch before
@@ -27,7 +27,7 @@ struct MusicCopy {
 class StreamedMusic {
 public:
     explicit StreamedMusic(uint64_t cap_frames = longest_music_frames);
-    ~StreamedMusic();  // stops the worker and waits for it
+    ~StreamedMusic(); // stops the worker and waits for it
     StreamedMusic(const StreamedMusic&) = delete;
     StreamedMusic& operator=(const StreamedMusic&) = delete;
 
@@ -59,7 +59,7 @@ private:
     uint64_t cap_frames_ = 0;
     MusicFileReader reader_;
     std::vector<std::unique_ptr<int16_t[]>> blocks_;
-    bool out_of_memory_ = false;  // the worker's own
+    bool out_of_memory_ = false; // the worker's own
     std::atomic<uint64_t> decoded_frames_{0};
     std::atomic<bool> complete_{false};
     std::atomic<bool> stopping_{false};

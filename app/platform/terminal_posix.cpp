@@ -3,4 +3,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-bool standard_output_is_terminal() { return isatty(fileno(stdout)) != 0; }
+bool standard_output_is_terminal()
+{
+    return isatty(fileno(stdout)) != 0;
+}

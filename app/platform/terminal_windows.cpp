@@ -3,4 +3,7 @@
 #include <cstdio>
 #include <io.h>
 
-bool standard_output_is_terminal() { return _isatty(_fileno(stdout)) != 0; }
+bool standard_output_is_terminal()
+{
+    return _isatty(_fileno(stdout)) != 0;
+}

@@ -51,7 +51,10 @@ void watch_window_system(void (*on_display_lost)())
     XSetIOErrorHandler(end_on_lost_display);
 }
 
-bool window_destroyed_from_outside() { return window_gone != 0; }
+bool window_destroyed_from_outside()
+{
+    return window_gone != 0;
+}
 
 void check_display_connection()
 {

@@ -6,6 +6,9 @@
 
 void watch_window_system(void (*)()) {}
 
-bool window_destroyed_from_outside() { return false; }
+bool window_destroyed_from_outside()
+{
+    return false;
+}
 
 void check_display_connection() {}

@@ -55,7 +55,10 @@ void note_key(GLFWwindow*, int key, int, int action, int)
 
 } // namespace
 
-void listen_for_rehearsal_keys(GLFWwindow* window) { glfwSetKeyCallback(window, note_key); }
+void listen_for_rehearsal_keys(GLFWwindow* window)
+{
+    glfwSetKeyCallback(window, note_key);
+}
 
 void apply_rehearsal_keys(double end_seconds)
 {

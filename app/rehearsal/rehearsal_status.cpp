@@ -13,8 +13,7 @@ constexpr std::chrono::milliseconds log_interval{1000};
 
 } // namespace
 
-void show_rehearsal_status(RehearsalStatus& status, double productionSeconds, const LightValues& lights,
-                           bool paused)
+void show_rehearsal_status(RehearsalStatus& status, double productionSeconds, const LightValues& lights, bool paused)
 {
     ++status.framesSinceShown;
     const Clock::time_point now = Clock::now();
@@ -26,9 +25,8 @@ void show_rehearsal_status(RehearsalStatus& status, double productionSeconds, co
     const double seconds = std::chrono::duration<double>(elapsed).count();
     const double fps = status.lastShown == Clock::time_point{} ? 0.0 : status.framesSinceShown / seconds;
     std::printf("%s%8.2f s  row %7.1f  front %5.2f  back %5.2f  left %5.2f  right %5.2f  %5.1f fps%s%s",
-                terminal ? "\r" : "", productionSeconds, productionSeconds * rows_per_second, lights.front,
-                lights.back, lights.left, lights.right, fps, paused ? "  paused" : "        ",
-                terminal ? "" : "\n");
+                terminal ? "\r" : "", productionSeconds, productionSeconds * rows_per_second, lights.front, lights.back,
+                lights.left, lights.right, fps, paused ? "  paused" : "        ", terminal ? "" : "\n");
     std::fflush(stdout);
     status.lastShown = now;
     status.framesSinceShown = 0;

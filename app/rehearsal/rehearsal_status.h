@@ -13,5 +13,4 @@ struct RehearsalStatus {
     int framesSinceShown = 0;
 };
 
-void show_rehearsal_status(RehearsalStatus& status, double productionSeconds, const LightValues& lights,
-                           bool paused);
+void show_rehearsal_status(RehearsalStatus& status, double productionSeconds, const LightValues& lights, bool paused);

@@ -37,4 +37,7 @@ void reload_live_tracks(LiveTracks& live)
     }
 }
 
-void stop_live_tracks(LiveTracks& live) { live.reloader.reset(); }
+void stop_live_tracks(LiveTracks& live)
+{
+    live.reloader.reset();
+}

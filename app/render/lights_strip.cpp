@@ -36,7 +36,10 @@ void fill(Picture& picture, const StripCell& cell, LightColour colour)
 
 } // namespace
 
-uint32_t lights_strip_height(uint32_t pictureHeight) { return std::max<uint32_t>(8, (pictureHeight / 8) & ~1u); }
+uint32_t lights_strip_height(uint32_t pictureHeight)
+{
+    return std::max<uint32_t>(8, (pictureHeight / 8) & ~1u);
+}
 
 StripCell lights_strip_cell(uint32_t width, uint32_t top, uint32_t stripHeight, size_t entry)
 {

@@ -21,9 +21,9 @@ std::string write_png(WholeFile& file, const Picture& picture)
 {
     // stb makes the whole PNG in memory before it hands any of it on.
     std::vector<uint8_t> png;
-    const int encoded = stbi_write_png_to_func(append_bytes, &png, static_cast<int>(picture.width),
-                                               static_cast<int>(picture.height), 3, picture.rgb.data(),
-                                               static_cast<int>(picture.width * 3));
+    const int encoded =
+        stbi_write_png_to_func(append_bytes, &png, static_cast<int>(picture.width), static_cast<int>(picture.height), 3,
+                               picture.rgb.data(), static_cast<int>(picture.width * 3));
     if (encoded == 0) {
         return "the picture could not be encoded";
     }

@@ -32,20 +32,22 @@ std::string progress_text(int64_t done, int64_t total, double elapsedSeconds)
     return text;
 }
 
-bool completes_a_tenth(int64_t done, int64_t total) { return done * 10 / total != (done - 1) * 10 / total; }
+bool completes_a_tenth(int64_t done, int64_t total)
+{
+    return done * 10 / total != (done - 1) * 10 / total;
+}
 
 std::string video_result_text(const std::string& path, int64_t frames, int fps, uint32_t width, uint32_t height,
                               uintmax_t bytes)
 {
     char text[160];
-    std::snprintf(text, sizeof text, ": %.2f s, %lld frame%s of %u x %u, %.2f MB",
-                  static_cast<double>(frames) / fps, static_cast<long long>(frames), frames == 1 ? "" : "s", width,
-                  height, static_cast<double>(bytes) / 1e6);
+    std::snprintf(text, sizeof text, ": %.2f s, %lld frame%s of %u x %u, %.2f MB", static_cast<double>(frames) / fps,
+                  static_cast<long long>(frames), frames == 1 ? "" : "s", width, height,
+                  static_cast<double>(bytes) / 1e6);
     return "Wrote " + path + text;
 }
 
-std::string still_result_text(const std::string& path, double seconds, uint32_t width, uint32_t height,
-                              uintmax_t bytes)
+std::string still_result_text(const std::string& path, double seconds, uint32_t width, uint32_t height, uintmax_t bytes)
 {
     char text[160];
     std::snprintf(text, sizeof text, ": the frame at %.2f s, %u x %u, %.2f MB", seconds, width, height,

@@ -29,7 +29,10 @@ namespace {
 // During a render the music clock is the time of the frame being drawn, so
 // the tracks are read exactly as a show reads them at that time.
 double current_frame_time = 0.0;
-double frame_clock() { return current_frame_time; }
+double frame_clock()
+{
+    return current_frame_time;
+}
 
 int refuse(const std::string& line)
 {

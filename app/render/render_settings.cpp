@@ -25,8 +25,8 @@ std::string check_output(const CommandLine& line)
     if (has_extension(line.outputPath, extension)) {
         return {};
     }
-    return std::string(video ? "--render" : "--still") + ": \"" + line.outputPath + "\" does not end in " +
-           extension + (video ? " (an MP4 video is written)" : " (a PNG picture is written)");
+    return std::string(video ? "--render" : "--still") + ": \"" + line.outputPath + "\" does not end in " + extension +
+           (video ? " (an MP4 video is written)" : " (a PNG picture is written)");
 }
 
 std::string check_size(const std::string& size, RenderSettings* settings)
@@ -39,8 +39,7 @@ std::string check_size(const std::string& size, RenderSettings* settings)
     const unsigned long width = std::stoul(match[1].str());
     const unsigned long height = std::stoul(match[2].str());
     if (width < 1 || height < 1 || width > max_render_side || height > max_render_side) {
-        return "--size " + size + ": width and height must be from 1 to " + std::to_string(max_render_side) +
-               " pixels";
+        return "--size " + size + ": width and height must be from 1 to " + std::to_string(max_render_side) + " pixels";
     }
     settings->width = static_cast<uint32_t>(width);
     settings->height = static_cast<uint32_t>(height);
@@ -97,8 +96,7 @@ std::string check_still_time(const CommandLine& line, RenderSettings* settings)
 
 } // namespace
 
-std::string check_render(const CommandLine& line, uint32_t windowWidth, uint32_t windowHeight,
-                         RenderSettings* settings)
+std::string check_render(const CommandLine& line, uint32_t windowWidth, uint32_t windowHeight, RenderSettings* settings)
 {
     RenderSettings checked;
     checked.output = line.outputPath;

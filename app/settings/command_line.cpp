@@ -64,7 +64,8 @@ std::string number_problem(const std::string& option, const std::string& text, c
 std::string read_seconds(const std::string& option, const std::string& text, double* seconds)
 {
     static const std::regex form(R"(^[+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)$)");
-    return parse_decimal(text, form, seconds) ? std::string() : number_problem(option, text, "a decimal number of seconds");
+    return parse_decimal(text, form, seconds) ? std::string()
+                                              : number_problem(option, text, "a decimal number of seconds");
 }
 
 // Empty when `text` is a decimal whole number that an int holds.
@@ -102,12 +103,11 @@ CommandLine parse_command_line(int argc, const char* const* argv)
     CLI::Option* stillOption =
         app.add_option("--still", still, "Render the one frame at that production time to a PNG picture")
             ->type_name("SECONDS FILE.png");
-    CLI::Option* fpsOption = app.add_option("--fps", fps, "Frames per second of the video (default 60)")
-                                 ->type_name("N")
-                                 ->needs(render);
-    CLI::Option* size = app.add_option("--size", line.size,
-                                       "Size of the picture in pixels (default: the window size in config.toml)")
-                            ->type_name("WIDTHxHEIGHT");
+    CLI::Option* fpsOption =
+        app.add_option("--fps", fps, "Frames per second of the video (default 60)")->type_name("N")->needs(render);
+    CLI::Option* size =
+        app.add_option("--size", line.size, "Size of the picture in pixels (default: the window size in config.toml)")
+            ->type_name("WIDTHxHEIGHT");
     CLI::Option* fromOption =
         app.add_option("--from", from, "Production time the show, or the video, starts at (default 0)")
             ->type_name("SECONDS");
@@ -121,8 +121,9 @@ CommandLine parse_command_line(int argc, const char* const* argv)
         app.add_flag("--rehearse", line.rehearse,
                      "Rehearse: Space pauses and resumes, Left / Right seek 5 s, Page Up / Page Down 30 s, "
                      "Home goes back to the start; changed track files are read again while playing");
-    CLI::Option* loop = app.add_flag("--loop", line.loop, "Play the show again from the start at its end, "
-                                                          "until Escape, a stop signal or the window's close");
+    CLI::Option* loop = app.add_flag("--loop", line.loop,
+                                     "Play the show again from the start at its end, "
+                                     "until Escape, a stop signal or the window's close");
     render->excludes(stillOption);
     // A still is one moment, given with --still itself.
     fromOption->excludes(stillOption);

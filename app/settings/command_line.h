@@ -25,9 +25,9 @@ struct CommandLine {
     std::optional<double> from;
     std::optional<double> to;
     bool lightsStrip = false;
-    bool rehearse = false; // the show with rehearsal keys and live track files
-    bool loop = false;     // the show again from the start at its end
-    std::string text; // for print_and_end, ending in a newline
+    bool rehearse = false;    // the show with rehearsal keys and live track files
+    bool loop = false;        // the show again from the start at its end
+    std::string text;         // for print_and_end, ending in a newline
     bool textIsError = false; // goes to standard error
     int status = 0;
 };

@@ -94,7 +94,10 @@ void end_on_lost_display()
     std::exit(status_window_lost);
 }
 
-bool window_lost(const VkEngine& engine) { return engine.windowLost || window_destroyed_from_outside(); }
+bool window_lost(const VkEngine& engine)
+{
+    return engine.windowLost || window_destroyed_from_outside();
+}
 
 } // namespace
 

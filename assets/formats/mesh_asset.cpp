@@ -183,7 +183,8 @@ bool blob_content(const MeshAssetInfo& info, const std::vector<uint8_t>& blob, s
     if (info.vertex_buffer_size == 0 || info.index_buffer_size == 0) {
         return fail(error, "the mesh has no vertices or no indices");
     }
-    if (info.vertex_buffer_size > max_decoded_size || info.index_buffer_size > max_decoded_size - info.vertex_buffer_size) {
+    if (info.vertex_buffer_size > max_decoded_size ||
+        info.index_buffer_size > max_decoded_size - info.vertex_buffer_size) {
         return fail(error, "vertex and index data larger than " + std::to_string(max_decoded_size) + " bytes");
     }
     const uint64_t expected = info.vertex_buffer_size + info.index_buffer_size;
@@ -202,9 +203,9 @@ bool blob_content(const MeshAssetInfo& info, const std::vector<uint8_t>& blob, s
                                " bytes of vertex and index data");
     }
     std::vector<uint8_t> decoded(expected);
-    const int produced = LZ4_decompress_safe(reinterpret_cast<const char*>(blob.data()),
-                                             reinterpret_cast<char*>(decoded.data()), static_cast<int>(blob.size()),
-                                             static_cast<int>(expected));
+    const int produced =
+        LZ4_decompress_safe(reinterpret_cast<const char*>(blob.data()), reinterpret_cast<char*>(decoded.data()),
+                            static_cast<int>(blob.size()), static_cast<int>(expected));
     if (produced < 0 || static_cast<uint64_t>(produced) != expected) {
         return fail(error, "the LZ4 blob does not decompress to exactly " + expected_text + " bytes");
     }

@@ -50,8 +50,8 @@ bool make_mesh_asset(const std::vector<MeshVertex>& vertices, const std::vector<
     const uint64_t vertex_bytes = uint64_t(vertices.size()) * sizeof(MeshVertex);
     const uint64_t index_bytes = uint64_t(indices.size()) * sizeof(uint32_t);
     if (vertex_bytes + index_bytes > LZ4_MAX_INPUT_SIZE) {
-        return fail(error, "mesh of " + std::to_string(vertex_bytes + index_bytes) +
-                               " bytes is too large for one LZ4 block");
+        return fail(error,
+                    "mesh of " + std::to_string(vertex_bytes + index_bytes) + " bytes is too large for one LZ4 block");
     }
     const int raw_size = static_cast<int>(vertex_bytes + index_bytes);
     // Never empty: LZ4's encoder dereferences its source even for no bytes.

@@ -33,11 +33,10 @@ VkImageMemoryBarrier layout_barrier(VkImage image, VkImageLayout from, VkImageLa
 
 void record_upload(VkCommandBuffer commands, VkBuffer staging, VkImage image, VkExtent3D extent)
 {
-    const VkImageMemoryBarrier to_transfer =
-        layout_barrier(image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0,
-                       VK_ACCESS_TRANSFER_WRITE_BIT);
-    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr,
-                         0, nullptr, 1, &to_transfer);
+    const VkImageMemoryBarrier to_transfer = layout_barrier(
+        image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0, VK_ACCESS_TRANSFER_WRITE_BIT);
+    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0,
+                         nullptr, 1, &to_transfer);
 
     VkBufferImageCopy region{};
     region.bufferOffset = 0;
@@ -51,8 +50,8 @@ void record_upload(VkCommandBuffer commands, VkBuffer staging, VkImage image, Vk
     const VkImageMemoryBarrier to_shader_read =
         layout_barrier(image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
                        VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT);
-    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0, 0,
-                         nullptr, 0, nullptr, 1, &to_shader_read);
+    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0, 0, nullptr,
+                         0, nullptr, 1, &to_shader_read);
 }
 
 bool report_failure(const char* file, const std::string& reason = "")
@@ -110,8 +109,8 @@ StagedPicture stage_picture(VkEngine& engine, const char* file, DecodedPicture p
     staged.pixels = std::move(picture.pixels);
 
     const VkBufferCreateInfo staging_info = buffer_info(VkDeviceSize(image_size), VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
-    check_vk(gpu_create_buffer(engine.allocator, staging_info, AllocationRequest{MemoryUsage::cpu_only},
-                               &staged.staging));
+    check_vk(
+        gpu_create_buffer(engine.allocator, staging_info, AllocationRequest{MemoryUsage::cpu_only}, &staged.staging));
     void* mapped = nullptr;
     check_vk(gpu_map(engine.allocator, staged.staging.allocation, &mapped));
     staged.copied = std::async(std::launch::async, [mapped, source = staged.pixels.get(), image_size] {

@@ -23,7 +23,10 @@ PictureDecodes::~PictureDecodes()
     }
 }
 
-DecodedPicture PictureDecodes::take(size_t index) { return results.at(index).get(); }
+DecodedPicture PictureDecodes::take(size_t index)
+{
+    return results.at(index).get();
+}
 
 void PictureDecodes::decode_in_turn()
 {

@@ -21,7 +21,10 @@ struct CloseFile {
 };
 
 // Markers with no length after them: stuffed zeros, TEM, restarts and SOI.
-bool stands_alone(int marker) { return marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8); }
+bool stands_alone(int marker)
+{
+    return marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8);
+}
 
 // The code of the marker whose first 0xFF has been read: fill bytes (more
 // 0xFF) may come before it.
@@ -150,8 +153,7 @@ bool fit_for_decoding(const char* file)
         return chunks_inside_file(in);
     }
     // A JPEG starts with a marker: 0xFF, any fill bytes, then SOI.
-    if (read < 2 || start[0] != marker_start || std::fseek(in, 1, SEEK_SET) != 0 ||
-        marker_code(in) != start_of_image) {
+    if (read < 2 || start[0] != marker_start || std::fseek(in, 1, SEEK_SET) != 0 || marker_code(in) != start_of_image) {
         return true;
     }
     return huffman_tables_fit(in);

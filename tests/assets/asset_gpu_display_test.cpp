@@ -306,7 +306,8 @@ TEST(AssetGpu, StartUpStopsOnMissingOrBrokenContent)
     bad.indices.back() = uint32_t(bad.vertices.size());
     write_planet_mesh(".", bad, "test sphere");
     EXPECT_EXIT((send_standard_output_to_error(), engine.create_meshes()), testing::ExitedWithCode(1),
-                std::string("Mesh asset ") + production_content::planet_mesh_file + ": index [0-9]+ is [0-9]+, not below the vertex count");
+                std::string("Mesh asset ") + production_content::planet_mesh_file +
+                    ": index [0-9]+ is [0-9]+, not below the vertex count");
 
     Mesh empty;
     EXPECT_EXIT((send_standard_output_to_error(), engine.upload_mesh(empty)), testing::ExitedWithCode(1),
@@ -327,7 +328,7 @@ TEST(ImageSize, RefusesSizesBeyondThirtyTwoBits)
         {1, 1, 4},
         {23170, 23170, 2147395600}, // the largest square that fits
         {23171, 23171, 0},
-        {65536, 65536, 0},          // would wrap to exactly 0 in 32 bits
+        {65536, 65536, 0}, // would wrap to exactly 0 in 32 bits
         {std::numeric_limits<int>::max(), 2, 0},
         {0, 5, 0},
         {5, -1, 0},

@@ -25,7 +25,10 @@ struct Picture {
             }
         }
     }
-    void set(uint32_t x, uint32_t y, uint8_t channel, uint8_t value) { rgba[(size_t(y) * width + x) * 4 + channel] = value; }
+    void set(uint32_t x, uint32_t y, uint8_t channel, uint8_t value)
+    {
+        rgba[(size_t(y) * width + x) * 4 + channel] = value;
+    }
     TexelRect interior() const { return find_black_interior(rgba.data(), width, height); }
 };
 

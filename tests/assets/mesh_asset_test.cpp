@@ -85,10 +85,10 @@ const std::vector<ContainerCase> container_cases = {
      [](AssetContainer& c) { edit_metadata(c, [](json& m) { m["vertex_format"] = "XYZ"; }); }, nullptr},
     {"index_size 2 ignored", [](AssetContainer& c) { edit_metadata(c, [](json& m) { m["index_size"] = 2; }); },
      nullptr},
-    {"eight bounds", [](AssetContainer& c) { edit_metadata(c, [](json& m) { m["bounds"].push_back(99); }); },
-     nullptr},
-    {"other keys ignored", [](AssetContainer& c) { edit_metadata(c, [](json& m) { m["extra"] = {1, 2}; }); },
-     nullptr},
+    {"eight bounds", [](AssetContainer& c) { edit_metadata(c, [](json& m) { m["bounds"].push_back(99); }); }, nullptr},
+    {"other keys ignored", [](AssetContainer& c) { edit_metadata(c, [](json& m) {
+                                                       m["extra"] = {1, 2};
+                                                   }); }, nullptr},
     {"lower-case lz4 with the raw bytes",
      [](AssetContainer& c) {
          edit_metadata(c, [](json& m) { m["compression"] = "lz4"; });
@@ -103,19 +103,17 @@ const std::vector<ContainerCase> container_cases = {
     {"not an object", [](AssetContainer& c) { c.metadata = "[440, 24]"; }, "not a JSON object"},
     {"missing original_file", [](AssetContainer& c) { edit_metadata(c, [](json& m) { m.erase("original_file"); }); },
      "\"original_file\" is missing"},
-    {"size given as true",
-     [](AssetContainer& c) { edit_metadata(c, [](json& m) { m["vertex_buffer_size"] = true; }); },
+    {"size given as true", [](AssetContainer& c) { edit_metadata(c, [](json& m) { m["vertex_buffer_size"] = true; }); },
      "\"vertex_buffer_size\" must be a number"},
-    {"size beyond 64 bits",
-     [](AssetContainer& c) { edit_metadata(c, [](json& m) { m["index_buffer_size"] = 1e30; }); },
+    {"size beyond 64 bits", [](AssetContainer& c) { edit_metadata(c, [](json& m) { m["index_buffer_size"] = 1e30; }); },
      "\"index_buffer_size\" must be a number"},
     {"compression given as a number",
      [](AssetContainer& c) { edit_metadata(c, [](json& m) { m["compression"] = 1; }); },
      "\"compression\" must be a string"},
     {"six bounds", [](AssetContainer& c) { edit_metadata(c, [](json& m) { m["bounds"] = {1, 2, 3, 4, 5, 6}; }); },
      "\"bounds\" must be an array of at least seven numbers"},
-    {"a bound that is text",
-     [](AssetContainer& c) { edit_metadata(c, [](json& m) { m["bounds"][3] = "4"; }); }, "\"bounds\" must be"},
+    {"a bound that is text", [](AssetContainer& c) { edit_metadata(c, [](json& m) { m["bounds"][3] = "4"; }); },
+     "\"bounds\" must be"},
     {"vertex size not whole records",
      [](AssetContainer& c) { edit_metadata(c, [](json& m) { m["vertex_buffer_size"] = 441; }); },
      "not a whole number of 44-byte vertices"},
@@ -133,9 +131,11 @@ const std::vector<ContainerCase> container_cases = {
      [](AssetContainer& c) { edit_metadata(c, [](json& m) { m["vertex_buffer_size"] = 44 * 40000000ull; }); },
      "cannot hold"},
     {"sizes beyond what one block can hold",
-     [](AssetContainer& c) { edit_metadata(c, [](json& m) { m["index_buffer_size"] = 1ull << 40; }); },
-     "larger than"},
-    {"index not below the vertex count", [](AssetContainer& c) { c = make_asset(sample_vertices(), {0, 1, 10}); },
+     [](AssetContainer& c) { edit_metadata(c, [](json& m) { m["index_buffer_size"] = 1ull << 40; }); }, "larger than"},
+    {"index not below the vertex count",
+     [](AssetContainer& c) {
+         c = make_asset(sample_vertices(), {0, 1, 10});
+     },
      "index 2 is 10, not below the vertex count 10"},
     {"no indices", [](AssetContainer& c) { c = make_asset(sample_vertices(), {}); }, "no vertices or no indices"},
     {"no vertices", [](AssetContainer& c) { c = make_asset({}, {}); }, "no vertices or no indices"},
@@ -213,8 +213,8 @@ TEST(MeshAsset, ContainerLayoutOnDisk)
     container.version = -2;
     container.metadata = "{}";
     container.blob = {0xAB, 0xCD, 0xEF};
-    const std::vector<uint8_t> expected = {'M',  'E',  'S',  'H',  0xFE, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0,
-                                           3,    0,    0,    0,    '{',  '}',  0xAB, 0xCD, 0xEF};
+    const std::vector<uint8_t> expected = {'M', 'E', 'S', 'H', 0xFE, 0xFF, 0xFF, 0xFF, 2,    0,   0,
+                                           0,   3,   0,   0,   0,    '{',  '}',  0xAB, 0xCD, 0xEF};
     EXPECT_EQ(serialize_asset_container(container), expected);
 
     AssetContainer parsed;
@@ -276,8 +276,12 @@ TEST(MeshAsset, MetadataConversions)
         {"unknown format", [](json& m) { m["vertex_format"] = "pncv_f32"; },
          [](const MeshAssetInfo& i) { EXPECT_EQ(i.vertex_format, MeshVertexFormat::unknown); }},
         {"eight bounds keep seven, true and false as 1 and 0",
-         [](json& m) { m["bounds"] = json::array({1.5, true, false, -4, 5, 6, 7, 8}); },
-         [](const MeshAssetInfo& i) { EXPECT_EQ(i.bounds, (MeshBounds{1.5f, 1, 0, -4, 5, 6, 7})); }},
+         [](json& m) {
+             m["bounds"] = json::array({1.5, true, false, -4, 5, 6, 7, 8});
+         },
+         [](const MeshAssetInfo& i) {
+             EXPECT_EQ(i.bounds, (MeshBounds{1.5f, 1, 0, -4, 5, 6, 7}));
+         }},
         {"a bound beyond the float range", [](json& m) { m["bounds"][0] = -1e300; },
          [](const MeshAssetInfo& i) { EXPECT_EQ(i.bounds[0], -std::numeric_limits<float>::infinity()); }},
     };

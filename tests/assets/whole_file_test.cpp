@@ -170,8 +170,7 @@ TEST_P(WholeFileWay, MakesTheFileWithTheUsualModeLessTheUmask)
     ASSERT_EQ(begun, "");
     ASSERT_EQ(file.write_at(0, bytes_of("x")), "");
     ASSERT_EQ(file.commit(), "");
-    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write |
-                                                  fs::perms::group_read);
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, WholeFileWay, testing::ValuesIn(ways),

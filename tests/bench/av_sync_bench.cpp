@@ -40,7 +40,10 @@ constexpr int click_threshold = 8000;
 // The triangle's top value gives red 255 in the lights rule (200 x value).
 constexpr float triangle_top = 1.275f;
 
-double seconds_at(Clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
+double seconds_at(Clock::time_point t)
+{
+    return std::chrono::duration<double>(t.time_since_epoch()).count();
+}
 
 std::vector<int16_t> click_music()
 {

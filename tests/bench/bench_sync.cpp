@@ -36,7 +36,10 @@ void evaluate_track_10000_keys(benchmark::State& state)
 BENCHMARK(evaluate_track_10000_keys);
 
 double bench_seconds = 0.0;
-double bench_clock() { return bench_seconds += 0.016; }
+double bench_clock()
+{
+    return bench_seconds += 0.016;
+}
 
 void track_value_fake_clock(benchmark::State& state)
 {

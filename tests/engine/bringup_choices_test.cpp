@@ -6,8 +6,7 @@ namespace {
 
 constexpr VkColorSpaceKHR nonlinear = VK_COLOR_SPACE_SRGB_NONLINEAR_KHR;
 
-VkSurfaceCapabilitiesKHR capabilities(uint32_t minCount, uint32_t maxCount, VkExtent2D minExtent,
-                                      VkExtent2D maxExtent)
+VkSurfaceCapabilitiesKHR capabilities(uint32_t minCount, uint32_t maxCount, VkExtent2D minExtent, VkExtent2D maxExtent)
 {
     VkSurfaceCapabilitiesKHR caps{};
     caps.minImageCount = minCount;
@@ -45,12 +44,12 @@ TEST(SwapchainFormat, PrefersSrgbBgraThenRgbaElseTheFirstOffered)
 
 TEST(SwapchainPresentMode, ImmediateWhenOfferedElseFifo)
 {
-    EXPECT_EQ(choose_present_mode({VK_PRESENT_MODE_FIFO_KHR, VK_PRESENT_MODE_IMMEDIATE_KHR},
-                                  VK_PRESENT_MODE_IMMEDIATE_KHR),
-              VK_PRESENT_MODE_IMMEDIATE_KHR);
-    EXPECT_EQ(choose_present_mode({VK_PRESENT_MODE_MAILBOX_KHR, VK_PRESENT_MODE_FIFO_KHR},
-                                  VK_PRESENT_MODE_IMMEDIATE_KHR),
-              VK_PRESENT_MODE_FIFO_KHR);
+    EXPECT_EQ(
+        choose_present_mode({VK_PRESENT_MODE_FIFO_KHR, VK_PRESENT_MODE_IMMEDIATE_KHR}, VK_PRESENT_MODE_IMMEDIATE_KHR),
+        VK_PRESENT_MODE_IMMEDIATE_KHR);
+    EXPECT_EQ(
+        choose_present_mode({VK_PRESENT_MODE_MAILBOX_KHR, VK_PRESENT_MODE_FIFO_KHR}, VK_PRESENT_MODE_IMMEDIATE_KHR),
+        VK_PRESENT_MODE_FIFO_KHR);
 }
 
 TEST(SwapchainSize, ExtentClampedAndOneImageMoreThanTheMinimum)
@@ -63,7 +62,7 @@ TEST(SwapchainSize, ExtentClampedAndOneImageMoreThanTheMinimum)
     };
     const Case cases[] = {
         {capabilities(2, 8, {1, 1}, {4096, 4096}), {1700, 900}, {1700, 900}, 3},
-        {capabilities(3, 3, {800, 600}, {800, 600}), {1700, 900}, {800, 600}, 3}, // fixed window size; count capped
+        {capabilities(3, 3, {800, 600}, {800, 600}), {1700, 900}, {800, 600}, 3},   // fixed window size; count capped
         {capabilities(1, 0, {100, 100}, {4096, 4096}), {10, 5000}, {100, 4096}, 2}, // 0: no upper count
     };
     for (const Case& c : cases) {
@@ -89,8 +88,8 @@ TEST(DeviceChoice, DiscreteBeforeIntegratedBeforeTheRest)
 {
     EXPECT_LT(device_type_rank(VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU),
               device_type_rank(VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU));
-    for (VkPhysicalDeviceType other : {VK_PHYSICAL_DEVICE_TYPE_CPU, VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU,
-                                       VK_PHYSICAL_DEVICE_TYPE_OTHER}) {
+    for (VkPhysicalDeviceType other :
+         {VK_PHYSICAL_DEVICE_TYPE_CPU, VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU, VK_PHYSICAL_DEVICE_TYPE_OTHER}) {
         EXPECT_LT(device_type_rank(VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU), device_type_rank(other));
     }
 }

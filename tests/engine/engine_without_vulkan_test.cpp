@@ -9,7 +9,10 @@
 
 namespace {
 std::vector<std::string> destroyed;
-void record(const char* kind, uint64_t) { destroyed.emplace_back(kind); }
+void record(const char* kind, uint64_t)
+{
+    destroyed.emplace_back(kind);
+}
 } // namespace
 
 // With no display the window library cannot start, so Vulkan counts as not

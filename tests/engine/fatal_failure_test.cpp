@@ -83,7 +83,8 @@ TEST(WindowTooLarge, EndsStartUpWithTheSizeAndTheLimit)
         const char* expectedLine;
     } cases[] = {
         {{16385, 900}, "^The window of 16385 x 900 pixels is larger than the GPU can draw \\(at most 16384 x 16384\\)"},
-        {{1700, 100000}, "^The window of 1700 x 100000 pixels is larger than the GPU can draw \\(at most 16384 x 16384\\)"},
+        {{1700, 100000},
+         "^The window of 1700 x 100000 pixels is larger than the GPU can draw \\(at most 16384 x 16384\\)"},
     };
     for (const auto& c : cases) {
         EXPECT_EXIT(

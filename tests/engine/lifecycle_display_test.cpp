@@ -30,7 +30,10 @@ using Destroyed = std::pair<std::string, uint64_t>;
 using CallbackGroup = std::vector<Destroyed>; // what one cleanup callback destroys, in its order
 
 std::vector<Destroyed> destroyed;
-void record(const char* kind, uint64_t handle) { destroyed.emplace_back(kind, handle); }
+void record(const char* kind, uint64_t handle)
+{
+    destroyed.emplace_back(kind, handle);
+}
 
 template <typename Handle>
 Destroyed entry(const char* kind, Handle handle)
@@ -175,8 +178,8 @@ std::vector<Destroyed> expected_destruction_order(const VkEngine& engine, const 
         groups.push_back({entry("semaphore", frame.acquireSemaphore), entry("semaphore", frame.renderSemaphore)});
     }
     groups.push_back({entry("buffer", engine.sceneUniformBuffer.buffer)});
-    groups.push_back({entry("descriptor set layout", engine.globalSetLayout),
-                      entry("descriptor pool", engine.descriptorPool)});
+    groups.push_back(
+        {entry("descriptor set layout", engine.globalSetLayout), entry("descriptor pool", engine.descriptorPool)});
     groups.push_back({entry("buffer", engine.frames[0].cameraBuffer.buffer)});
     groups.push_back({entry("buffer", engine.frames[1].cameraBuffer.buffer)});
     groups.push_back({entry("descriptor set layout", engine.textureSetLayout)});
@@ -188,9 +191,9 @@ std::vector<Destroyed> expected_destruction_order(const VkEngine& engine, const 
         order.insert(order.end(), group->begin(), group->end());
     }
     const CallbackGroup byCleanupItself = {
-        entry("surface", engine.surface),   entry("debug messenger", engine.debugMessenger),
+        entry("surface", engine.surface),     entry("debug messenger", engine.debugMessenger),
         entry("allocator", engine.allocator), entry("device", engine.device),
-        entry("instance", engine.instance), entry("window", engine.window),
+        entry("instance", engine.instance),   entry("window", engine.window),
     };
     order.insert(order.end(), byCleanupItself.begin(), byCleanupItself.end());
     return order;

@@ -44,7 +44,10 @@ Bytes small_picture(Format format)
     return file;
 }
 
-Bytes small_jpeg() { return small_picture(Format::jpeg); }
+Bytes small_jpeg()
+{
+    return small_picture(Format::jpeg);
+}
 
 const Bytes idat_type = {'I', 'D', 'A', 'T'};
 
@@ -96,7 +99,10 @@ struct Case {
     bool fits;
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 std::vector<Case> cases()
 {

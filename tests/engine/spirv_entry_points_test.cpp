@@ -25,9 +25,15 @@ constexpr uint32_t vertex_model = 0;
 constexpr uint32_t fragment_model = 4;
 constexpr uint32_t main_name = 0x6e69616d; // "main" in memory order
 
-constexpr uint32_t instruction_start(uint32_t wordCount, uint32_t opcode) { return wordCount << 16 | opcode; }
+constexpr uint32_t instruction_start(uint32_t wordCount, uint32_t opcode)
+{
+    return wordCount << 16 | opcode;
+}
 
-Words header() { return {0x07230203, 0x00010300, 0, 2, 0}; }
+Words header()
+{
+    return {0x07230203, 0x00010300, 0, 2, 0};
+}
 
 // Header, OpCapability Shader, OpEntryPoint `model` %1 "main".
 Words module_declaring(uint32_t model)
@@ -49,7 +55,10 @@ Words with_inserted_word(Words words, size_t at, uint32_t value)
     return words;
 }
 
-Words first_words(const Words& words, size_t count) { return Words(words.begin(), words.begin() + count); }
+Words first_words(const Words& words, size_t count)
+{
+    return Words(words.begin(), words.begin() + count);
+}
 
 Words read_words(const std::string& path)
 {
@@ -69,7 +78,10 @@ struct BuiltShader {
     VkShaderStageFlagBits stage;
 };
 
-void PrintTo(const BuiltShader& shader, std::ostream* out) { *out << shader.path; }
+void PrintTo(const BuiltShader& shader, std::ostream* out)
+{
+    *out << shader.path;
+}
 
 // The production's shaders from the content list, each compiled from
 // <program>.vert or <program>.frag, and the engine tests' own pair.

@@ -31,6 +31,6 @@ TEST_P(WindowSize, NonPositiveSizeEndsStartUpWithALine)
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, WindowSize,
-    testing::Values(
-        SizeCase{0, 900, "^Cannot open a window of 0 x 900 pixels: width and height must be positive\n$"},
-        SizeCase{1700, -5, "^Cannot open a window of 1700 x -5 pixels: width and height must be positive\n$"}));
+    testing::Values(SizeCase{0, 900, "^Cannot open a window of 0 x 900 pixels: width and height must be positive\n$"},
+                    SizeCase{1700, -5,
+                             "^Cannot open a window of 1700 x -5 pixels: width and height must be positive\n$"}));

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const char letter : std::string("ZARMUN")) {
         const Image glyph = paint_glyph(font, letter, square);
         if (glyph.width == 0) {
-            return 0;  // refused, as texture-gen refuses the font
+            return 0; // refused, as texture-gen refuses the font
         }
         require(glyph.width == square && glyph.height == square, "a glyph fills its square");
         require(glyph.pixels.size() == size_t(square) * square * 4, "a glyph's pixels match its size");

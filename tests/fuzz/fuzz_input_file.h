@@ -17,8 +17,8 @@
 class FuzzInputFile {
 public:
     explicit FuzzInputFile(const std::string& suffix)
-        : path_((std::filesystem::temp_directory_path() / ("zarmun-fuzz-" + std::to_string(getpid()) + suffix))
-                    .string())
+        : path_(
+              (std::filesystem::temp_directory_path() / ("zarmun-fuzz-" + std::to_string(getpid()) + suffix)).string())
     {
     }
     ~FuzzInputFile() { std::remove(path_.c_str()); }

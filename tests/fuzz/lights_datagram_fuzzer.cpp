@@ -25,7 +25,7 @@ void rebuild(const LightsReading& reading, uint8_t (&datagram)[datagram_size])
             uint8_t* bytes = datagram + entry_offset(entry);
             const LightColour& colour = reading.groups[group];
             const uint8_t values[entry_size] = {entry_start, light_ids[entry], 0x00,
-                                                colour.red, colour.green, colour.blue};
+                                                colour.red,  colour.green,     colour.blue};
             std::memcpy(bytes, values, entry_size);
         }
     }
@@ -41,7 +41,10 @@ LightsReading untouched()
     return reading;
 }
 
-bool same_reading(const LightsReading& a, const LightsReading& b) { return a.groups == b.groups; }
+bool same_reading(const LightsReading& a, const LightsReading& b)
+{
+    return a.groups == b.groups;
+}
 
 } // namespace
 

@@ -46,8 +46,13 @@ void close_input(void*) {}
 
 double evaluate_everywhere(const Track& track)
 {
-    constexpr double far_rows[] = {-std::numeric_limits<double>::infinity(), -1e300, -1.0, 0.0, 0.5,
-                                   1e300, std::numeric_limits<double>::infinity(),
+    constexpr double far_rows[] = {-std::numeric_limits<double>::infinity(),
+                                   -1e300,
+                                   -1.0,
+                                   0.0,
+                                   0.5,
+                                   1e300,
+                                   std::numeric_limits<double>::infinity(),
                                    std::numeric_limits<double>::quiet_NaN()};
     double sum = 0.0;
     for (const double row : far_rows)

@@ -6,13 +6,15 @@
 
 namespace {
 
-std::vector<uint8_t> good_datagram() {
+std::vector<uint8_t> good_datagram()
+{
     uint8_t bytes[152];
     build_lights_datagram(1.0f, 3.0f, 0.25f, 0.0f, bytes);
     return {std::begin(bytes), std::end(bytes)};
 }
 
-TEST(LightsDatagramCheck, ReadsTheGroupColoursOfASoundDatagram) {
+TEST(LightsDatagramCheck, ReadsTheGroupColoursOfASoundDatagram)
+{
     const std::vector<uint8_t> bytes = good_datagram();
     LightsReading reading;
     ASSERT_EQ(check_lights_datagram(bytes.data(), bytes.size(), &reading), "");
@@ -26,7 +28,10 @@ struct Damage {
 };
 
 // Test names show the case, not its bytes.
-void PrintTo(const Damage& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Damage& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const Damage damages[] = {
     {"too_short", [](auto& b) { b.pop_back(); }, "151 bytes, expected 152"},
@@ -45,7 +50,8 @@ const Damage damages[] = {
 
 class DamagedDatagram : public testing::TestWithParam<Damage> {};
 
-TEST_P(DamagedDatagram, IsReportedPlainly) {
+TEST_P(DamagedDatagram, IsReportedPlainly)
+{
     std::vector<uint8_t> bytes = good_datagram();
     GetParam().apply(bytes);
     LightsReading reading;
@@ -58,4 +64,4 @@ TEST_P(DamagedDatagram, IsReportedPlainly) {
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedDatagram, testing::ValuesIn(damages),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

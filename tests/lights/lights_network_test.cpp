@@ -51,7 +51,10 @@ bool loopback_is_up()
     return up;
 }
 
-bool run_ip(const std::string& arguments) { return std::system(("ip " + arguments).c_str()) == 0; }
+bool run_ip(const std::string& arguments)
+{
+    return std::system(("ip " + arguments).c_str()) == 0;
+}
 
 // The lines of `output` that start with `start`.
 std::vector<std::string> lines_starting(const std::string& output, const std::string& start)
@@ -128,8 +131,8 @@ TEST(NetworkOutage, LightsComeBackWithTheNetworkAndEachChangeIsSaidOnce)
     EXPECT_EQ(receiver.count(), 0u);
 
     ASSERT_TRUE(run_ip("link set lo up"));
-    const bool flowing = watch.pump_until(
-        [&] { return receiver.count() >= datagrams_to_see || run.has_exited(); }, 120s);
+    const bool flowing =
+        watch.pump_until([&] { return receiver.count() >= datagrams_to_see || run.has_exited(); }, 120s);
     EXPECT_TRUE(flowing && !run.has_exited()) << "datagrams did not flow again";
     const std::string output = end_with_escape(watch, run);
     expect_lights_colours(receiver.received());
@@ -186,8 +189,8 @@ TEST_P(BroadcastAddress, ReachesAReceiverOnTheNetwork)
     ASSERT_TRUE(run.started());
     // A refused send is said at once: no need to wait longer then.
     const auto refused = [&] { return run.output().find("sendto failed") != std::string::npos; };
-    const bool received = watch.pump_until(
-        [&] { return receiver.count() >= datagrams_to_see || run.has_exited() || refused(); }, 120s);
+    const bool received =
+        watch.pump_until([&] { return receiver.count() >= datagrams_to_see || run.has_exited() || refused(); }, 120s);
     EXPECT_TRUE(received && !run.has_exited()) << "no datagrams at the receiver";
     const std::string output = end_with_escape(watch, run);
     see_every_frame(watch, receiver, 0);
@@ -198,6 +201,4 @@ TEST_P(BroadcastAddress, ReachesAReceiverOnTheNetwork)
 
 // The limited broadcast address, and the loopback network's own.
 INSTANTIATE_TEST_SUITE_P(Addresses, BroadcastAddress, testing::Values("255.255.255.255", "127.255.255.255"),
-                         [](const auto& info) {
-                             return std::string(info.index == 0 ? "Limited" : "LoopbackSubnet");
-                         });
+                         [](const auto& info) { return std::string(info.index == 0 ? "Limited" : "LoopbackSubnet"); });

@@ -16,32 +16,38 @@ namespace {
 const std::string music_file = std::string(PRODUCTION_DIR) + "/" + production_content::music_file;
 
 // The whole production's music, decoded once for all the tests here.
-const std::vector<int16_t>& music() {
+const std::vector<int16_t>& music()
+{
     static const std::vector<int16_t> samples = [] {
         std::vector<int16_t> decoded;
         std::string error;
-        if (!decode_music(music_file, &decoded, &error)) ADD_FAILURE() << error;
+        if (!decode_music(music_file, &decoded, &error))
+            ADD_FAILURE() << error;
         return decoded;
     }();
     return samples;
 }
 
-double seconds_of(const std::vector<int16_t>& samples) {
+double seconds_of(const std::vector<int16_t>& samples)
+{
     return static_cast<double>(samples.size()) / music_output_channels / music_output_rate;
 }
 
 // Mean square of both channels over [from, to) seconds, in full-scale units.
-double power(double from, double to) {
+double power(double from, double to)
+{
     const auto& s = music();
     size_t begin = static_cast<size_t>(from * music_output_rate) * 2;
     size_t end = std::min(s.size(), static_cast<size_t>(to * music_output_rate) * 2);
     double sum = 0.0;
-    for (size_t i = begin; i < end; ++i) sum += (s[i] / 32768.0) * (s[i] / 32768.0);
+    for (size_t i = begin; i < end; ++i)
+        sum += (s[i] / 32768.0) * (s[i] / 32768.0);
     return end > begin ? sum / static_cast<double>(end - begin) : 0.0;
 }
 
 // Low-passed mono (about 150 Hz): where the beat's thump lives.
-const std::vector<float>& low_band() {
+const std::vector<float>& low_band()
+{
     static const std::vector<float> low = [] {
         const auto& s = music();
         std::vector<float> out(s.size() / 2);
@@ -61,13 +67,15 @@ const std::vector<float>& low_band() {
 // Low-band energy in the first tenth of a second after each beat of
 // [from, to), against the same length later in the beat: well above 1
 // where a pulse is struck on the beat, about 1 where there is none.
-double beat_contrast(double from, double to) {
+double beat_contrast(double from, double to)
+{
     const auto& low = low_band();
     auto energy = [&](double start) {
         size_t a = static_cast<size_t>(start * music_output_rate);
         size_t b = std::min(low.size(), a + music_output_rate / 10);
         double e = 0.0;
-        for (size_t i = a; i < b; ++i) e += low[i] * low[i];
+        for (size_t i = a; i < b; ++i)
+            e += low[i] * low[i];
         return e;
     };
     double on = 0.0, off = 0.0;
@@ -78,20 +86,23 @@ double beat_contrast(double from, double to) {
     return off > 0.0 ? on / off : 0.0;
 }
 
-TEST(Music, LastsTheWholeProductionWithHeadroom) {
+TEST(Music, LastsTheWholeProductionWithHeadroom)
+{
     const auto& s = music();
     ASSERT_FALSE(s.empty());
     EXPECT_GE(seconds_of(s), 122.0);
     EXPECT_LE(seconds_of(s), 127.0);
     int peak = 0;
-    for (int16_t v : s) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    for (int16_t v : s)
+        peak = std::max(peak, std::abs(static_cast<int>(v)));
     EXPECT_LT(peak, 32767 * 9 / 10) << "no clipping, and room to spare";
     EXPECT_GT(peak, 32767 / 3) << "normalised to a usable level";
 }
 
 // As a show plays it: streamed, the same samples, and nothing said (its
 // header announces its length, which it holds).
-TEST(Music, StreamsWholeWithoutALine) {
+TEST(Music, StreamsWholeWithoutALine)
+{
     testing::internal::CaptureStdout();
     StreamedMusic streamed;
     std::string error;
@@ -105,7 +116,8 @@ TEST(Music, StreamsWholeWithoutALine) {
     EXPECT_TRUE(samples == music()) << copy.frames << " frames streamed";
 }
 
-TEST(Music, IsAudibleThroughoutAndFadesToSilenceAtTheEnd) {
+TEST(Music, IsAudibleThroughoutAndFadesToSilenceAtTheEnd)
+{
     struct Stretch {
         double from, to;
     };
@@ -117,7 +129,8 @@ TEST(Music, IsAudibleThroughoutAndFadesToSilenceAtTheEnd) {
     EXPECT_GT(power(80, 108), power(48, 80));
 }
 
-TEST(Music, PulsesOnTheBeatOnlyFromSixteenToOneHundredAndEightSeconds) {
+TEST(Music, PulsesOnTheBeatOnlyFromSixteenToOneHundredAndEightSeconds)
+{
     struct Section {
         const char* name;
         double from, to;

@@ -22,7 +22,7 @@ namespace {
 constexpr double run_seconds = 122.0;
 
 class ProductionChoreography : public ::testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite()
     {
         std::ifstream file(ZARMUN_CHOREOGRAPHY, std::ios::binary);
@@ -124,8 +124,8 @@ TEST_F(ProductionChoreography, PlanetStaysFramedBehindTheTitleAndComesCloserAtTh
     const auto centre_at = [&](double seconds) {
         const glm::mat4 model =
             glm::rotate(glm::mat4(1.0f), float(value("planetRot", seconds)), glm::normalize(glm::vec3(1.0f))) *
-            glm::translate(glm::mat4(1.0f), glm::vec3(value("planetX", seconds), value("planetY", seconds),
-                                                      value("planetZ", seconds)));
+            glm::translate(glm::mat4(1.0f),
+                           glm::vec3(value("planetX", seconds), value("planetY", seconds), value("planetZ", seconds)));
         return glm::vec3(model[3]);
     };
     for (double seconds = 0.0; seconds <= run_seconds; seconds += 0.5) {

@@ -16,11 +16,13 @@
 
 // Where gtest looks for it: a texture shown by its file.
 namespace production_content {
-void PrintTo(const TextureFile& file, std::ostream* out) { *out << file.path; }
+void PrintTo(const TextureFile& file, std::ostream* out)
+{
+    *out << file.path;
+}
 } // namespace production_content
 
 namespace {
-
 
 struct Picture {
     int width = 0;
@@ -32,14 +34,17 @@ struct Picture {
 };
 
 // The file of a texture in the content list, as the build made it.
-std::string texture_path(std::string_view name) {
+std::string texture_path(std::string_view name)
+{
     for (const production_content::TextureFile& texture : production_content::textures)
-        if (texture.name == name) return std::string(PRODUCTION_DIR) + "/" + texture.path;
+        if (texture.name == name)
+            return std::string(PRODUCTION_DIR) + "/" + texture.path;
     ADD_FAILURE() << "no texture " << name << " in the content list";
     return {};
 }
 
-Picture load(std::string_view name) {
+Picture load(std::string_view name)
+{
     Picture picture;
     const std::string path = texture_path(name);
     stbi_uc* data = stbi_load(path.c_str(), &picture.width, &picture.height, &picture.file_channels, 4);
@@ -51,19 +56,25 @@ Picture load(std::string_view name) {
 }
 
 // The inverse of the sRGB byte encoding: what the GPU samples from a byte.
-float srgb_decode(uint8_t byte) {
+float srgb_decode(uint8_t byte)
+{
     float c = byte / 255.0f;
     return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
 
 // Flow along u as the flowmap shader reads it, in [-1, 1].
-float flow_u(const Picture& flow, int x, int y) { return srgb_decode(flow.at(x, y)[0]) * 2.0f - 1.0f; }
+float flow_u(const Picture& flow, int x, int y)
+{
+    return srgb_decode(flow.at(x, y)[0]) * 2.0f - 1.0f;
+}
 
 // The title's letters as drawn, the gap between words left out.
-std::vector<char> title_letters() {
+std::vector<char> title_letters()
+{
     std::vector<char> letters;
     for (char c : std::string_view(production_content::title))
-        if (c != ' ') letters.push_back(c);
+        if (c != ' ')
+            letters.push_back(c);
     return letters;
 }
 
@@ -88,11 +99,14 @@ constexpr ExpectedShape letter_shape{256, 256, 4};
 
 // What the texture named `name` must be; a listed texture without a
 // promised shape fails the test.
-ExpectedShape expected_shape(std::string_view name) {
+ExpectedShape expected_shape(std::string_view name)
+{
     for (const NamedShape& picture : picture_shapes)
-        if (name == picture.name) return picture.shape;
+        if (name == picture.name)
+            return picture.shape;
     const std::vector<char> letters = title_letters();
-    if (name.size() == 1 && std::ranges::find(letters, name[0]) != letters.end()) return letter_shape;
+    if (name.size() == 1 && std::ranges::find(letters, name[0]) != letters.end())
+        return letter_shape;
     ADD_FAILURE() << "no shape promised for the listed texture " << name;
     return {};
 }
@@ -100,7 +114,8 @@ ExpectedShape expected_shape(std::string_view name) {
 // Every texture the content list names, as the build made it.
 class GeneratedTexture : public testing::TestWithParam<production_content::TextureFile> {};
 
-TEST_P(GeneratedTexture, DecodesWithItsSizeAndChannels) {
+TEST_P(GeneratedTexture, DecodesWithItsSizeAndChannels)
+{
     const production_content::TextureFile texture = GetParam();
     const ExpectedShape expected = expected_shape(texture.name);
     Picture picture = load(texture.name);
@@ -110,18 +125,21 @@ TEST_P(GeneratedTexture, DecodesWithItsSizeAndChannels) {
     EXPECT_EQ(picture.file_channels, expected.file_channels);
 }
 
-TEST(GeneratedTextures, AreTheFourPicturesAndOnePerTitleLetter) {
+TEST(GeneratedTextures, AreTheFourPicturesAndOnePerTitleLetter)
+{
     EXPECT_EQ(std::size(production_content::textures), std::size(picture_shapes) + title_letters().size());
 }
 
 INSTANTIATE_TEST_SUITE_P(ListedFiles, GeneratedTexture, testing::ValuesIn(production_content::textures),
                          [](const auto& info) {
                              std::string name = std::filesystem::path(info.param.path).filename().string();
-                             std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                             std::replace_if(
+                                 name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
                              return name;
                          });
 
-TEST(PlanetMaps, ShareOneMappingAndJoinSeamlesslyWhereUWraps) {
+TEST(PlanetMaps, ShareOneMappingAndJoinSeamlesslyWhereUWraps)
+{
     Picture colour = load(production_content::jupiter_color_texture);
     Picture flow = load(production_content::jupiter_flowmap_texture);
     ASSERT_FALSE(colour.rgba.empty());
@@ -138,16 +156,19 @@ TEST(PlanetMaps, ShareOneMappingAndJoinSeamlesslyWhereUWraps) {
         const Picture& p = *map.picture;
         int worst = 0;
         for (int y = 0; y < p.height; ++y)
-            for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(p.at(0, y)[c] - p.at(p.width - 1, y)[c]));
+            for (int c = 0; c < 4; ++c)
+                worst = std::max(worst, std::abs(p.at(0, y)[c] - p.at(p.width - 1, y)[c]));
         EXPECT_LE(worst, map.tolerance) << "seam of a " << p.width << "-wide map";
     }
 }
 
-TEST(PlanetFlow, DriftsAlongTheBandsInAlternatingDirections) {
+TEST(PlanetFlow, DriftsAlongTheBandsInAlternatingDirections)
+{
     Picture flow = load(production_content::jupiter_flowmap_texture);
     ASSERT_FALSE(flow.rgba.empty());
     // Every texel is lit planet surface with full flow strength.
-    for (size_t i = 2; i < flow.rgba.size(); i += 4) ASSERT_EQ(flow.rgba[i], 255) << "texel " << i / 4;
+    for (size_t i = 2; i < flow.rgba.size(); i += 4)
+        ASSERT_EQ(flow.rgba[i], 255) << "texel " << i / 4;
     // Down one column clear of the storms (longitude 90) the drift changes
     // direction from band to band: sixteen bands give well over ten reversals.
     const int column = flow.width / 4;
@@ -155,14 +176,17 @@ TEST(PlanetFlow, DriftsAlongTheBandsInAlternatingDirections) {
     float previous = 0.0f;
     for (int y = 0; y < flow.height; ++y) {
         float u = flow_u(flow, column, y);
-        if (std::fabs(u) < 0.05f) continue;
-        if (previous != 0.0f && (u > 0.0f) != (previous > 0.0f)) ++reversals;
+        if (std::fabs(u) < 0.05f)
+            continue;
+        if (previous != 0.0f && (u > 0.0f) != (previous > 0.0f))
+            ++reversals;
         previous = u;
     }
     EXPECT_GE(reversals, 10);
 }
 
-TEST(PlanetFlow, SwirlsAroundTheGreatOval) {
+TEST(PlanetFlow, SwirlsAroundTheGreatOval)
+{
     Picture flow = load(production_content::jupiter_flowmap_texture);
     ASSERT_FALSE(flow.rgba.empty());
     // The great oval sits at longitude 345, latitude -22.5, 12.5 x 7 degrees.
@@ -183,7 +207,8 @@ TEST(PlanetFlow, SwirlsAroundTheGreatOval) {
     EXPECT_GT(std::fabs(east_v), 0.1f);
 }
 
-TEST(BlackTexture, MeansNoFlowAndAnUnlitGlyph) {
+TEST(BlackTexture, MeansNoFlowAndAnUnlitGlyph)
+{
     Picture black = load(production_content::black_texture);
     ASSERT_FALSE(black.rgba.empty());
     for (size_t i = 0; i < black.rgba.size(); i += 4) {
@@ -195,7 +220,8 @@ TEST(BlackTexture, MeansNoFlowAndAnUnlitGlyph) {
 
 class TitleLetter : public testing::TestWithParam<char> {};
 
-TEST_P(TitleLetter, IsAPaleOutlinedCentredGlyphWithTransparentBorders) {
+TEST_P(TitleLetter, IsAPaleOutlinedCentredGlyphWithTransparentBorders)
+{
     Picture glyph = load(std::string(1, GetParam()));
     ASSERT_FALSE(glyph.rgba.empty());
     const int size = glyph.width;
@@ -218,15 +244,16 @@ TEST_P(TitleLetter, IsAPaleOutlinedCentredGlyphWithTransparentBorders) {
             }
             if (x >= size / 4 && x < 3 * size / 4 && y >= size / 4 && y < 3 * size / 4) {
                 ++centre_pixels;
-                if (pale(p)) ++pale_centre;
+                if (pale(p))
+                    ++pale_centre;
             }
             // A dark outline keeps the pale strokes away from the
             // transparent surround.
             if (pale(p) && !in_border) {
                 for (int dy = -2; dy <= 2; ++dy)
                     for (int dx = -2; dx <= 2; ++dx)
-                        ASSERT_GT(glyph.at(x + dx, y + dy)[3], 0) << "pale stroke at " << x << "," << y
-                                                                  << " touches transparency";
+                        ASSERT_GT(glyph.at(x + dx, y + dy)[3], 0)
+                            << "pale stroke at " << x << "," << y << " touches transparency";
             }
         }
     }
@@ -241,7 +268,8 @@ TEST_P(TitleLetter, IsAPaleOutlinedCentredGlyphWithTransparentBorders) {
 INSTANTIATE_TEST_SUITE_P(ZarMun, TitleLetter, testing::ValuesIn(title_letters()),
                          [](const auto& info) { return std::string(1, info.param); });
 
-TEST(FramePicture, IsBrightAtTheEdgesAndBlackInTheCentre) {
+TEST(FramePicture, IsBrightAtTheEdgesAndBlackInTheCentre)
+{
     Picture frame = load(production_content::frame_texture);
     ASSERT_FALSE(frame.rgba.empty());
     auto luminance = [&](int x, int y) {
@@ -259,7 +287,8 @@ TEST(FramePicture, IsBrightAtTheEdgesAndBlackInTheCentre) {
         EXPECT_GT(luminance(w - 3, y), 0.08f) << "right edge at y " << y;
     }
     for (int y = h / 8; y < h - h / 8; y += 7)
-        for (int x = w / 8; x < w - w / 8; x += 7) ASSERT_LT(luminance(x, y), 0.002f) << x << "," << y;
+        for (int x = w / 8; x < w - w / 8; x += 7)
+            ASSERT_LT(luminance(x, y), 0.002f) << x << "," << y;
 }
 
 } // namespace

@@ -102,9 +102,9 @@ TEST_F(ComposedEngine, SceneListsHoldThePlanetTheSixLettersAndThePostProcessObje
         glm::vec3 position;
     };
     const Expected scene[] = {
-        {"planet", "flowmap", {0.0f, 0.0f, 0.0f}},   {"quad", "fontZ", {-4.8f, 0.0f, -20.0f}},
-        {"quad", "fontA", {-3.2f, 0.0f, -20.0f}},    {"quad", "fontR", {-1.6f, 0.0f, -20.0f}},
-        {"quad", "fontM", {1.6f, 0.0f, -20.0f}},     {"quad", "fontU", {3.2f, 0.0f, -20.0f}},
+        {"planet", "flowmap", {0.0f, 0.0f, 0.0f}}, {"quad", "fontZ", {-4.8f, 0.0f, -20.0f}},
+        {"quad", "fontA", {-3.2f, 0.0f, -20.0f}},  {"quad", "fontR", {-1.6f, 0.0f, -20.0f}},
+        {"quad", "fontM", {1.6f, 0.0f, -20.0f}},   {"quad", "fontU", {3.2f, 0.0f, -20.0f}},
         {"quad", "fontN", {4.8f, 0.0f, -20.0f}},
     };
     const SceneObjects& composed = engine->sceneObjects;

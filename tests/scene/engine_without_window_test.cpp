@@ -18,7 +18,10 @@ constexpr uint32_t width = 96;
 constexpr uint32_t height = 54;
 
 double clock_seconds = 0.0;
-double test_clock() { return clock_seconds; }
+double test_clock()
+{
+    return clock_seconds;
+}
 
 class EngineWithoutWindow : public testing::Test {
 protected:

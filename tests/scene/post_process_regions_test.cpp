@@ -66,13 +66,12 @@ TEST_P(PostProcessRegionsTest, CoverTheWindowOnceAndReadOnlyBlackInside)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, PostProcessRegionsTest,
-    testing::Values(RegionCase{"same_size", {170, 90}, {170, 90}, {8, 8, 162, 82}},
-                    RegionCase{"smaller_window", {43, 23}, {170, 90}, {8, 8, 162, 82}},
-                    RegionCase{"larger_window", {400, 170}, {170, 90}, {8, 8, 162, 82}},
-                    RegionCase{"odd_stretch", {97, 301}, {170, 90}, {30, 5, 100, 60}}),
-    [](const testing::TestParamInfo<RegionCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, PostProcessRegionsTest,
+                         testing::Values(RegionCase{"same_size", {170, 90}, {170, 90}, {8, 8, 162, 82}},
+                                         RegionCase{"smaller_window", {43, 23}, {170, 90}, {8, 8, 162, 82}},
+                                         RegionCase{"larger_window", {400, 170}, {170, 90}, {8, 8, 162, 82}},
+                                         RegionCase{"odd_stretch", {97, 301}, {170, 90}, {30, 5, 100, 60}}),
+                         [](const testing::TestParamInfo<RegionCase>& info) { return std::string(info.param.name); });
 
 TEST(PostProcessRegions, WithoutABlackCentreTheWholeWindowIsComposed)
 {

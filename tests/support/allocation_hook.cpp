@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstddef>
 
-
 // The functions that call the observer share one section, whose bounds the
 // linker provides. The empty asm after each call keeps their frames on the
 // stack (no tail call), where in_allocation_hook finds them.
@@ -80,10 +79,16 @@ ALLOCATION_HOOK void* realloc(void* pointer, size_t size)
     return __libc_realloc(pointer, size);
 }
 
-void free(void* pointer) { __libc_free(pointer); }
+void free(void* pointer)
+{
+    __libc_free(pointer);
+}
 }
 
-void observe_heap_allocations(void (*observer)()) { current_observer = observer; }
+void observe_heap_allocations(void (*observer)())
+{
+    current_observer = observer;
+}
 
 #endif
 

@@ -11,7 +11,8 @@ CommandRun run_command(const std::string& command, const std::filesystem::path& 
 {
     const std::filesystem::path out = folder / "command.out";
     const std::filesystem::path err = folder / "command.err";
-    const int raw = std::system((command + " > " + shell_quoted(out.string()) + " 2> " + shell_quoted(err.string())).c_str());
+    const int raw =
+        std::system((command + " > " + shell_quoted(out.string()) + " 2> " + shell_quoted(err.string())).c_str());
 #ifdef _WIN32
     const int status = raw; // the command's own exit code
 #else
@@ -20,4 +21,7 @@ CommandRun run_command(const std::string& command, const std::filesystem::path& 
     return {status, read_text(out), read_text(err)};
 }
 
-std::string shell_quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string shell_quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}

@@ -15,10 +15,9 @@ void write_picture(const std::filesystem::path& path, int width, int height, int
                    const std::vector<uint8_t>& pixels, int jpeg_quality)
 {
     const std::string name = path.string();
-    const int written =
-        path.extension() == ".jpg"
-            ? stbi_write_jpg(name.c_str(), width, height, channels, pixels.data(), jpeg_quality)
-            : stbi_write_png(name.c_str(), width, height, channels, pixels.data(), width * channels);
+    const int written = path.extension() == ".jpg"
+                            ? stbi_write_jpg(name.c_str(), width, height, channels, pixels.data(), jpeg_quality)
+                            : stbi_write_png(name.c_str(), width, height, channels, pixels.data(), width * channels);
     ASSERT_NE(written, 0) << path;
 }
 

@@ -95,9 +95,12 @@ void write_planet(const fs::path& folder)
 void write_music(const fs::path& folder, const FixtureOptions& options)
 {
     fs::create_directories((folder / production_content::music_file).parent_path());
-    write_tone_mp3(folder / production_content::music_file,
-                   {.sample_rate = 44100, .channels = 2, .seconds = options.musicSeconds, .frequency = 440.0,
-                    .amplitude = options.musicTone ? 11000.0 : 0.0, .both_channels = true});
+    write_tone_mp3(folder / production_content::music_file, {.sample_rate = 44100,
+                                                             .channels = 2,
+                                                             .seconds = options.musicSeconds,
+                                                             .frequency = 440.0,
+                                                             .amplitude = options.musicTone ? 11000.0 : 0.0,
+                                                             .both_channels = true});
 }
 
 void copy_shaders(const fs::path& folder)
@@ -130,7 +133,6 @@ void write_production_files(const fs::path& folder, const FixtureOptions& option
     write_music(folder, options);
     for (const FixtureTrack& track : options.tracks) {
         const fs::path file = folder / track_file_path(production_content::track_base_name, track.name);
-        ASSERT_TRUE(write_track_file(file.string(), track.keys))
-            << track.name;
+        ASSERT_TRUE(write_track_file(file.string(), track.keys)) << track.name;
     }
 }

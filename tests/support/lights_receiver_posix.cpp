@@ -4,8 +4,7 @@
 
 #include <algorithm>
 
-LightsReceiver::LightsReceiver(Address listening)
-    : socket_(listening == Address::every ? ipv4_any : ipv4_loopback)
+LightsReceiver::LightsReceiver(Address listening) : socket_(listening == Address::every ? ipv4_any : ipv4_loopback)
 {
     // Room for a few seconds of datagrams should the test thread lag.
     const int bufferBytes = 4 * 1024 * 1024;

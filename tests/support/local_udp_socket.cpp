@@ -7,11 +7,15 @@ LocalUdpSocket::LocalUdpSocket(uint32_t address)
 {
     long error = 0;
     handle = udp_open_bound({address, 0}, &error);
-    if (handle == no_udp_socket) throw std::runtime_error("cannot bind a UDP socket: " + udp_error_text(error));
+    if (handle == no_udp_socket)
+        throw std::runtime_error("cannot bind a UDP socket: " + udp_error_text(error));
     port = udp_local_port(handle);
 }
 
-LocalUdpSocket::~LocalUdpSocket() { udp_close(handle); }
+LocalUdpSocket::~LocalUdpSocket()
+{
+    udp_close(handle);
+}
 
 std::optional<size_t> LocalUdpSocket::receive(int timeout_ms)
 {

@@ -16,15 +16,17 @@
 namespace {
 
 void encode_or_throw(const std::filesystem::path& path, const std::vector<int16_t>& samples, int sample_rate,
-                     int channels, Mp3Form form) {
+                     int channels, Mp3Form form)
+{
     std::string error;
     if (!encode_mp3(path.string(), samples, sample_rate, channels, &error, form))
         throw std::runtime_error(error);
 }
 
-}  // namespace
+} // namespace
 
-void write_tone_mp3(const std::filesystem::path& path, const ToneMusic& tone) {
+void write_tone_mp3(const std::filesystem::path& path, const ToneMusic& tone)
+{
     const auto frames = static_cast<size_t>(std::lround(tone.seconds * tone.sample_rate));
     const auto silent = static_cast<size_t>(std::lround(tone.silent_start * tone.sample_rate));
     const auto channels = static_cast<size_t>(tone.channels);
@@ -33,18 +35,23 @@ void write_tone_mp3(const std::filesystem::path& path, const ToneMusic& tone) {
         const double phase = 2.0 * std::numbers::pi * tone.frequency * static_cast<double>(i) / tone.sample_rate;
         const auto value = static_cast<int16_t>(std::lround(tone.amplitude * std::sin(phase)));
         samples[i * channels] = value;
-        if (tone.both_channels && channels == 2) samples[i * channels + 1] = value;
+        if (tone.both_channels && channels == 2)
+            samples[i * channels + 1] = value;
     }
     encode_or_throw(path, samples, tone.sample_rate, tone.channels, {});
 }
 
-void write_tone_mp3(const std::filesystem::path& path, int sample_rate, int channels,
-                    double seconds, double frequency) {
-    write_tone_mp3(path, {.sample_rate = sample_rate, .channels = channels, .seconds = seconds,
-                          .frequency = frequency, .amplitude = 12000.0});
+void write_tone_mp3(const std::filesystem::path& path, int sample_rate, int channels, double seconds, double frequency)
+{
+    write_tone_mp3(path, {.sample_rate = sample_rate,
+                          .channels = channels,
+                          .seconds = seconds,
+                          .frequency = frequency,
+                          .amplitude = 12000.0});
 }
 
-uint64_t write_untagged_vbr_mp3(const std::filesystem::path& path, const std::vector<SoundStretch>& stretches) {
+uint64_t write_untagged_vbr_mp3(const std::filesystem::path& path, const std::vector<SoundStretch>& stretches)
+{
     constexpr int rate = 44100;
     std::vector<int16_t> samples;
     uint32_t noise = 12345;
@@ -60,7 +67,8 @@ uint64_t write_untagged_vbr_mp3(const std::filesystem::path& path, const std::ve
     return samples.size() / 2;
 }
 
-void set_announced_mp3_frames(const std::filesystem::path& path, uint32_t frames) {
+void set_announced_mp3_frames(const std::filesystem::path& path, uint32_t frames)
+{
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     // "Info" (constant bit rate) opens the tag, then four flag bytes, then
@@ -69,6 +77,7 @@ void set_announced_mp3_frames(const std::filesystem::path& path, uint32_t frames
     const auto at = std::search(bytes.begin(), bytes.end(), std::begin(tag), std::end(tag));
     if (at == bytes.end() || bytes.end() - at < 12 || !(at[7] & 1))
         throw std::runtime_error(path.string() + " has no Info frame with a frame count");
-    for (int i = 0; i < 4; ++i) at[8 + i] = static_cast<unsigned char>(frames >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+        at[8 + i] = static_cast<unsigned char>(frames >> (24 - 8 * i));
     write_bytes(path, bytes);
 }

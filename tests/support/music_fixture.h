@@ -22,8 +22,7 @@ void write_tone_mp3(const std::filesystem::path& path, const ToneMusic& tone);
 
 // The tone of the music tests: `frequency` Hz from the start, on the left
 // channel only.
-void write_tone_mp3(const std::filesystem::path& path, int sample_rate, int channels,
-                    double seconds, double frequency);
+void write_tone_mp3(const std::filesystem::path& path, int sample_rate, int channels, double seconds, double frequency);
 
 // A stretch of a test sound: digital silence, which takes the lowest bit
 // rate, or loud noise, which takes a high one.

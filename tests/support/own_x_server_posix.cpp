@@ -63,7 +63,10 @@ OwnXServer::OwnXServer()
     }
 }
 
-OwnXServer::~OwnXServer() { stop(); }
+OwnXServer::~OwnXServer()
+{
+    stop();
+}
 
 void OwnXServer::stop()
 {

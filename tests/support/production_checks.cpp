@@ -28,7 +28,10 @@ constexpr double letter_z_x = -4.8;
 constexpr double letter_z_lift = 0.5;
 constexpr double letter_depth = -20.0;
 
-std::vector<TrackKey> constant(float value) { return {TrackKey{0, value, 0}}; }
+std::vector<TrackKey> constant(float value)
+{
+    return {TrackKey{0, value, 0}};
+}
 
 // The four groups get four different values, so that a mix-up of their
 // order shows in the colours.
@@ -56,7 +59,10 @@ std::optional<double> title_seconds(const std::string& title)
     return std::stod(match[1].str());
 }
 
-bool is_background(const XDisplayWatch::Pixel& pixel) { return pixel.r < 30 && pixel.g < 30 && pixel.b < 30; }
+bool is_background(const XDisplayWatch::Pixel& pixel)
+{
+    return pixel.r < 30 && pixel.g < 30 && pixel.b < 30;
+}
 
 } // namespace
 
@@ -196,4 +202,7 @@ void press_key(XDisplayWatch& watch, const std::string& key)
     ASSERT_TRUE(xdotool("key --window " + window + " " + key));
 }
 
-void press_escape(XDisplayWatch& watch) { press_key(watch, "Escape"); }
+void press_escape(XDisplayWatch& watch)
+{
+    press_key(watch, "Escape");
+}

@@ -93,11 +93,20 @@ ProgramRun::~ProgramRun()
     }
 }
 
-void ProgramRun::pause() { kill(pid_, SIGSTOP); }
+void ProgramRun::pause()
+{
+    kill(pid_, SIGSTOP);
+}
 
-void ProgramRun::resume() { kill(pid_, SIGCONT); }
+void ProgramRun::resume()
+{
+    kill(pid_, SIGCONT);
+}
 
-void ProgramRun::send_signal(int number) { kill(pid_, number); }
+void ProgramRun::send_signal(int number)
+{
+    kill(pid_, number);
+}
 
 bool ProgramRun::has_exited()
 {

@@ -19,9 +19,8 @@ fs::path make_unique_directory(const std::string& label)
     static std::atomic<unsigned> madeSoFar{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        const fs::path candidate =
-            fs::temp_directory_path() /
-            ("zarmun-" + label + "-" + std::to_string(stamp) + "-" + std::to_string(madeSoFar++));
+        const fs::path candidate = fs::temp_directory_path() / ("zarmun-" + label + "-" + std::to_string(stamp) + "-" +
+                                                                std::to_string(madeSoFar++));
         if (fs::create_directory(candidate))
             return candidate;
     }

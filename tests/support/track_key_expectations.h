@@ -8,7 +8,10 @@
 #include <vector>
 
 // The keys a loaded track holds, for comparing with a list.
-inline std::vector<TrackKey> keys_of(const Track& track) { return {track.keys, track.keys + track.key_count}; }
+inline std::vector<TrackKey> keys_of(const Track& track)
+{
+    return {track.keys, track.keys + track.key_count};
+}
 
 // Fails the calling test, naming the key, where the two lists differ.
 inline void expect_keys(const std::vector<TrackKey>& actual, const std::vector<TrackKey>& expected)

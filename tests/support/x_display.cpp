@@ -15,7 +15,10 @@ constexpr const char* production_title_prefix = "Zar Mun";
 
 // Windows may vanish between an event and our request about them: ignore
 // the errors that causes instead of Xlib's default of ending the process.
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+int ignore_x_error(Display*, XErrorEvent*)
+{
+    return 0;
+}
 
 } // namespace
 
@@ -176,4 +179,7 @@ XDisplayWatch::Pixel XDisplayWatch::window_pixel(int x, int y, int radius)
     return {mean.r / count, mean.g / count, mean.b / count};
 }
 
-bool xdotool(const std::string& arguments) { return std::system(("xdotool " + arguments).c_str()) == 0; }
+bool xdotool(const std::string& arguments)
+{
+    return std::system(("xdotool " + arguments).c_str()) == 0;
+}

@@ -31,7 +31,8 @@ public:
     // taken next includes all that happened before it.
     void catch_up();
     // Pumps until `ready()` holds or the time is up; returns ready().
-    template <typename Ready> bool pump_until(Ready ready, std::chrono::milliseconds timeout)
+    template <typename Ready>
+    bool pump_until(Ready ready, std::chrono::milliseconds timeout)
     {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (!ready() && std::chrono::steady_clock::now() < deadline) {

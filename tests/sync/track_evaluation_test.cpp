@@ -35,11 +35,10 @@ TEST(TrackEvaluation, InterpolatesFromRowZeroToRowTenByTheFirstKeysKind)
         double row;
         double value;
     } const cases[] = {
-        {linear, 5.0, 0.5},   {linear, 2.5, 0.25},   {linear, 9.5, 0.95},  {linear, 10.0, 1.0},
-        {linear, 15.0, 1.0},  {linear, -0.5, 0.0},   {linear, 0.0, 0.0},   {step, 9.99, 0.0},
-        {step, 10.0, 1.0},    {smooth, 5.0, 0.5},    {smooth, 2.5, 0.15625}, {smooth, 7.5, 0.84375},
-        {ramp, 5.0, 0.25},    {ramp, 2.5, 0.0625},   {7, -0.1, 0.0},       {7, 0.0, 0.0},
-        {7, 9.99, 0.0},       {7, 10.0, 1.0},        {-1, 5.0, 0.0},
+        {linear, 5.0, 0.5},     {linear, 2.5, 0.25},    {linear, 9.5, 0.95}, {linear, 10.0, 1.0}, {linear, 15.0, 1.0},
+        {linear, -0.5, 0.0},    {linear, 0.0, 0.0},     {step, 9.99, 0.0},   {step, 10.0, 1.0},   {smooth, 5.0, 0.5},
+        {smooth, 2.5, 0.15625}, {smooth, 7.5, 0.84375}, {ramp, 5.0, 0.25},   {ramp, 2.5, 0.0625}, {7, -0.1, 0.0},
+        {7, 0.0, 0.0},          {7, 9.99, 0.0},         {7, 10.0, 1.0},      {-1, 5.0, 0.0},
     };
     for (const Case& c : cases) {
         const KeyedTrack keyed({{0, 0.0f, c.interpolation}, {10, 1.0f, linear}});

@@ -28,7 +28,10 @@ namespace {
 
 using FileBytes = TrackFileBytes;
 
-void make_fifo(const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path; }
+void make_fifo(const fs::path& path)
+{
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+}
 
 // A file of that size holding only its count: the rest reads as zeros and
 // takes no room on the disk.
@@ -63,7 +66,8 @@ TEST(TrackFileReading, ReadsOnlyARegularFileOfTheSizeItsCountNeeds)
          TrackFileVerdict::whole, 2, ""},
         {"no keys", [](const fs::path& p) { write_bytes(p, FileBytes{}.i32(0).bytes); }, TrackFileVerdict::whole, 0,
          ""},
-        {"a byte short", [](const fs::path& p) { write_bytes(p, FileBytes{}.i32(2).key(0, 1.0f, 1).i32(9).f32(2.0f).bytes); },
+        {"a byte short",
+         [](const fs::path& p) { write_bytes(p, FileBytes{}.i32(2).key(0, 1.0f, 1).i32(9).f32(2.0f).bytes); },
          TrackFileVerdict::wrong_size, 1, "its key count 2 needs 22 bytes; it holds 21"},
         {"a byte over", [](const fs::path& p) { write_bytes(p, FileBytes{}.i32(1).key(0, 1.0f, 1).byte(0).bytes); },
          TrackFileVerdict::wrong_size, 1, "its key count 1 needs 13 bytes; it holds 14"},
@@ -71,11 +75,16 @@ TEST(TrackFileReading, ReadsOnlyARegularFileOfTheSizeItsCountNeeds)
          "it holds 0 bytes, too few for its 4-byte key count"},
         {"negative count", [](const fs::path& p) { write_bytes(p, FileBytes{}.i32(-1).key(0, 1.0f, 1).bytes); },
          TrackFileVerdict::negative_count, 0, "its key count is -1, which is negative"},
-        {"count at the limit", [](const fs::path& p) { write_sparse(p, int32_t(most_track_keys), track_file_size(int32_t(most_track_keys))); },
+        {"count at the limit",
+         [](const fs::path& p) {
+             write_sparse(p, int32_t(most_track_keys), track_file_size(int32_t(most_track_keys)));
+         },
          TrackFileVerdict::whole, int32_t(most_track_keys), ""},
-        {"one above the limit, of its size", [&](const fs::path& p) { write_sparse(p, above_limit, track_file_size(above_limit)); },
+        {"one above the limit, of its size",
+         [&](const fs::path& p) { write_sparse(p, above_limit, track_file_size(above_limit)); },
          TrackFileVerdict::too_many_keys, 0, "its key count 1000001 is above the 1000000 keys a track may hold"},
-        {"the largest count, of its size", [&](const fs::path& p) { write_sparse(p, largest_count, track_file_size(largest_count)); },
+        {"the largest count, of its size",
+         [&](const fs::path& p) { write_sparse(p, largest_count, track_file_size(largest_count)); },
          TrackFileVerdict::too_many_keys, 0, "its key count 2147483647 is above the 1000000 keys a track may hold"},
         {"FIFO", make_fifo, TrackFileVerdict::not_a_file, 0, "it is a FIFO (named pipe), not a regular file"},
         {"link to a FIFO", [&](const fs::path& p) { fs::create_symlink(elsewhere / "pipe", p); },
@@ -84,8 +93,8 @@ TEST(TrackFileReading, ReadsOnlyARegularFileOfTheSizeItsCountNeeds)
          "it is a folder, not a file"},
         {"link to a folder", [&](const fs::path& p) { fs::create_directory_symlink(elsewhere, p); },
          TrackFileVerdict::not_a_file, 0, "it is a folder, not a file"},
-        {"link to a device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, TrackFileVerdict::not_a_file,
-         0, "it is a device, not a regular file"},
+        {"link to a device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         TrackFileVerdict::not_a_file, 0, "it is a device, not a regular file"},
         {"link to a whole file", [&](const fs::path& p) { fs::create_symlink(elsewhere / "keys.track", p); },
          TrackFileVerdict::whole, 1, ""},
         {"link to nothing", [&](const fs::path& p) { fs::create_symlink(elsewhere / "nothing", p); },
@@ -127,7 +136,8 @@ TEST(TrackFileReading, StartUpSaysOneLineForEachFileNotTakenAsItIs)
         {"piped", {}, "tracks: \"sync_piped.track\" not read: it is a FIFO (named pipe), not a regular file\n"},
         {"folder", {}, "tracks: \"sync_folder.track\" not read: it is a folder, not a file\n"},
         {"minus", {}, "tracks: \"sync_minus.track\" not read: its key count is -3, which is negative\n"},
-        {"short", {{0, 1.0f, 0}, {10, 2.0f, 3}},
+        {"short",
+         {{0, 1.0f, 0}, {10, 2.0f, 3}},
          "tracks: \"sync_short.track\" read for its 2 whole keys: its key count 4 needs 40 bytes; it holds 26\n"},
         {"whole", {{5, 2.5f, 1}}, ""},
         {"missing", {}, ""},

@@ -68,9 +68,9 @@ TEST_F(TrackReload, WatchTakesWholeFilesAndSaysOnceWhyItLeftTheOthers)
     struct Step {
         const char* what;
         std::optional<std::vector<unsigned char>> file; // none: the file is gone
-        bool changed;                                    // false: the file is left as the step before
-        std::optional<std::vector<TrackKey>> taken;      // keys handed over
-        std::string notice;                              // empty: nothing said
+        bool changed;                                   // false: the file is left as the step before
+        std::optional<std::vector<TrackKey>> taken;     // keys handed over
+        std::string notice;                             // empty: nothing said
     } const steps[] = {
         {"unchanged", std::nullopt, false, std::nullopt, ""},
         {"caught half written", FileBytes{}.i32(3).key(0, 7.0f, 1).bytes, true, std::nullopt,

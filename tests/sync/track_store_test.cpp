@@ -46,7 +46,7 @@ struct CountingIo {
 };
 
 class TrackStoreTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         device = create_track_device("sync");
@@ -80,7 +80,7 @@ TEST(TrackNameEncoding, EncodesEveryKindOfByteAndStopsBeforeTheBufferEnd)
         {std::string(300, 'a'), std::string(259, 'a')},
         {std::string(258, 'a') + "bc", std::string(258, 'a') + "b"},
         {letters256 + "#", letters256 + "-23"},
-        {letters257 + "#b", letters257},  // no split escape, and nothing after it
+        {letters257 + "#b", letters257}, // no split escape, and nothing after it
         {std::string(255, 'a') + "##", std::string(255, 'a') + "-23"},
     };
     for (const Case& c : cases) {
@@ -155,14 +155,18 @@ TEST_F(TrackStoreTest, LoadsWhatEachFileHoldsWholeAndClosesIt)
         {"count 0", FileBytes{}.i32(0).bytes, {}},
         {"one linear key", FileBytes{}.i32(1).key(5, 2.5f, 1).bytes, {{5, 2.5f, 1}}},
         {"count -1", FileBytes{}.i32(-1).key(5, 2.5f, 1).bytes, {}},
-        {"byte 0xFF widens to -1", FileBytes{}.i32(2).key(-7, -0.5f, 0xFF).key(9, 1e30f, 7).bytes,
+        {"byte 0xFF widens to -1",
+         FileBytes{}.i32(2).key(-7, -0.5f, 0xFF).key(9, 1e30f, 7).bytes,
          {{-7, -0.5f, -1}, {9, 1e30f, 7}}},
-        {"short by a key and a half", FileBytes{}.i32(4).key(0, 1.0f, 0).key(10, 2.0f, 3).i32(20).f32(3.0f).bytes,
+        {"short by a key and a half",
+         FileBytes{}.i32(4).key(0, 1.0f, 0).key(10, 2.0f, 3).i32(20).f32(3.0f).bytes,
          {{0, 1.0f, 0}, {10, 2.0f, 3}}},
         // No track holds that many: the count is refused before any key is read.
         {"count of two billion", FileBytes{}.i32(2'000'000'000).key(4, 8.0f, 1).bytes, {}},
         {"count at the limit, cut short", FileBytes{}.i32(1'000'000).key(4, 8.0f, 1).bytes, {{4, 8.0f, 1}}},
-        {"keys beyond the count are not read", FileBytes{}.i32(1).key(1, 1.0f, 1).key(2, 2.0f, 1).bytes, {{1, 1.0f, 1}}},
+        {"keys beyond the count are not read",
+         FileBytes{}.i32(1).key(1, 1.0f, 1).key(2, 2.0f, 1).bytes,
+         {{1, 1.0f, 1}}},
     };
     int expected_opened = 0;
     for (size_t index = 0; index < std::size(cases); ++index) {
@@ -238,7 +242,8 @@ TEST_F(TrackStoreTest, WriterLaysOutTheFileByteForByteAndTheStoreReadsItBack)
     const std::vector<unsigned char> expected = {1, 0, 0, 0, 5, 0, 0, 0, 0x00, 0x00, 0x20, 0x40, 1};
     EXPECT_EQ(read_text("sync_one.track"), std::string(expected.begin(), expected.end()));
 
-    const std::vector<TrackKey> keys = {{-100, -3.75f, 0}, {0, 0.1f, 1}, {2'000'000'000, 1e-30f, 2}, {2'000'000'001, 7.0f, -1}};
+    const std::vector<TrackKey> keys = {
+        {-100, -3.75f, 0}, {0, 0.1f, 1}, {2'000'000'000, 1e-30f, 2}, {2'000'000'001, 7.0f, -1}};
     ASSERT_TRUE(write_track_file("sync_many.track", keys));
     const Track* track = find_or_load_track("many");
     ASSERT_NE(track, nullptr);
@@ -275,8 +280,8 @@ TEST_F(TrackStoreTest, WriterReplacesTheFileWholeAndNeverWritesThroughALink)
     EXPECT_FALSE(std::filesystem::is_symlink("sync_linked.track"));
     expect_keys(keys_of(*find_or_load_track("linked")), {{3, 3.0f, 0}});
     EXPECT_EQ(read_text("target.txt"), "not a track");
-    EXPECT_EQ(names_in("."), (std::vector<std::string>{"held_by_a_reader.track", "sync_kept.track",
-                                                        "sync_linked.track", "target.txt"}));
+    EXPECT_EQ(names_in("."), (std::vector<std::string>{"held_by_a_reader.track", "sync_kept.track", "sync_linked.track",
+                                                       "target.txt"}));
 }
 
 TEST(TrackDeviceDestruction, FreesEverythingAndStopsBeingTheCurrentDevice)

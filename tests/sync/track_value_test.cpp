@@ -14,12 +14,15 @@
 namespace {
 
 double fake_seconds = 0.0;
-double fake_clock() { return fake_seconds; }
+double fake_clock()
+{
+    return fake_seconds;
+}
 
 // The cache is keyed by name and lives for the whole process, so every
 // test uses names of its own.
 class TrackValueTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         fake_seconds = 0.0;
@@ -62,7 +65,10 @@ void register_rising_production_tracks()
 }
 
 // The value track number `index` of the production list has at `row`.
-float expected(int index, double row) { return static_cast<float>(100.0 * index + row); }
+float expected(int index, double row)
+{
+    return static_cast<float>(100.0 * index + row);
+}
 
 TEST_F(TrackValueTest, AFramesValuesAreAllReadAtTheOneMomentTheClockWasReadOnce)
 {
@@ -123,13 +129,14 @@ TEST_F(TrackValueTest, FirstLookupOfAnUnregisteredNameGivesZeroThenTheValue)
 TEST_F(TrackValueTest, ReadsTheRowFromTheMusicClockAtTenRowsASecond)
 {
     static const char name[] = "clocked";
-    ASSERT_TRUE(write_track_file("sync_clocked.track", {{100, 0.0f, 1}, {123, 0.0f, 1}, {124, 10.0f, 0}, {200, -1.0f, 0}}));
+    ASSERT_TRUE(
+        write_track_file("sync_clocked.track", {{100, 0.0f, 1}, {123, 0.0f, 1}, {124, 10.0f, 0}, {200, -1.0f, 0}}));
     ASSERT_NE(register_track(name), nullptr);
     struct Case {
         double seconds;
         float value;
     } const cases[] = {
-        {12.34, 4.0f},  // row 123.4: the segment of row 123
+        {12.34, 4.0f}, // row 123.4: the segment of row 123
         {12.3, 0.0f},   {12.35, 5.0f}, {12.4, 10.0f}, {0.0, 0.0f},
         {19.99, 10.0f}, {20.0, -1.0f}, {-5.0, 0.0f},  {1e12, -1.0f},
     };
@@ -148,7 +155,7 @@ TEST_F(TrackValueTest, CacheIsKeyedByTheNamesText)
     Track* track = register_track(name);
     ASSERT_NE(track, nullptr);
     EXPECT_EQ(track_value(name), 2.0f);
-    EXPECT_EQ(track_value(same_text), 2.0f); // the same entry from its first look-up
+    EXPECT_EQ(track_value(same_text), 2.0f);     // the same entry from its first look-up
     EXPECT_EQ(register_track(same_text), track); // and it is the same track
 }
 

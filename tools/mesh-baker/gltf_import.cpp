@@ -103,10 +103,10 @@ ElementSpan locate_elements(const Model& model, int accessor_index, const std::s
                         " places them " + std::to_string(stride) + " bytes apart"};
     }
     if (!elements_fit(accessor.byteOffset, accessor.count, stride, element_size, view.byteLength)) {
-        throw BakeError{name + ": " + std::to_string(accessor.count) + " elements of " +
-                        std::to_string(element_size) + " bytes, " + std::to_string(stride) + " apart, from byte " +
-                        std::to_string(accessor.byteOffset) + " reach outside the " +
-                        std::to_string(view.byteLength) + " bytes of " + view_name};
+        throw BakeError{name + ": " + std::to_string(accessor.count) + " elements of " + std::to_string(element_size) +
+                        " bytes, " + std::to_string(stride) + " apart, from byte " +
+                        std::to_string(accessor.byteOffset) + " reach outside the " + std::to_string(view.byteLength) +
+                        " bytes of " + view_name};
     }
     return ElementSpan{data.data() + view.byteOffset + accessor.byteOffset, size_t(stride), accessor.count};
 }
@@ -133,9 +133,9 @@ std::vector<float> read_floats(const Model& model, int accessor_index, std::init
         throw BakeError{accessor_name(accessor_index, what) + " has an element type the baker does not take"};
     }
     const int type = accessor.componentType;
-    const bool normalized_integer = allow_normalized && accessor.normalized &&
-                                    (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE ||
-                                     type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT);
+    const bool normalized_integer =
+        allow_normalized && accessor.normalized &&
+        (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE || type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT);
     if (type != TINYGLTF_COMPONENT_TYPE_FLOAT && !normalized_integer) {
         throw BakeError{accessor_name(accessor_index, what) + " has a component type the baker does not take"};
     }
@@ -173,7 +173,8 @@ std::vector<uint32_t> read_indices(const Model& model, int accessor_index, const
     if (accessor.type != TINYGLTF_TYPE_SCALAR ||
         (type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE && type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
          type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT)) {
-        throw BakeError{accessor_name(accessor_index, what + " indices") + " holds indices that are not unsigned scalars"};
+        throw BakeError{accessor_name(accessor_index, what + " indices") +
+                        " holds indices that are not unsigned scalars"};
     }
     const ElementSpan span = locate_elements(model, accessor_index, what + " indices");
     std::vector<uint32_t> indices;
@@ -220,13 +221,13 @@ void append_primitive(const Model& model, const tinygltf::Primitive& primitive, 
         }
         return values;
     };
-    const std::vector<float> normals = same_count(
-        read_floats(model, *normal_accessor, {TINYGLTF_TYPE_VEC3}, 3, false, what + " NORMAL"), 3, "NORMAL");
+    const std::vector<float> normals =
+        same_count(read_floats(model, *normal_accessor, {TINYGLTF_TYPE_VEC3}, 3, false, what + " NORMAL"), 3, "NORMAL");
     std::vector<float> colours(count * 3, 1.0f);
     if (const auto accessor = find_attribute(primitive, "COLOR_0")) {
-        colours = same_count(read_floats(model, *accessor, {TINYGLTF_TYPE_VEC3, TINYGLTF_TYPE_VEC4}, 3, true,
-                                         what + " COLOR_0"),
-                             3, "COLOR_0");
+        colours = same_count(
+            read_floats(model, *accessor, {TINYGLTF_TYPE_VEC3, TINYGLTF_TYPE_VEC4}, 3, true, what + " COLOR_0"), 3,
+            "COLOR_0");
     }
     std::vector<float> uvs(count * 2, 0.0f);
     if (const auto accessor = find_attribute(primitive, "TEXCOORD_0")) {
@@ -278,7 +279,10 @@ bool file_exists(const std::string& path, void*)
     return std::filesystem::exists(path, ignored);
 }
 
-std::string path_as_written(const std::string& path, void*) { return path; }
+std::string path_as_written(const std::string& path, void*)
+{
+    return path;
+}
 
 bool read_named_file(std::vector<unsigned char>* bytes, std::string* error, const std::string& path, void*)
 {
@@ -292,7 +296,10 @@ bool read_named_file(std::vector<unsigned char>* bytes, std::string* error, cons
     return false;
 }
 
-bool refuse_writing(std::string*, const std::string&, const std::vector<unsigned char>&, void*) { return false; }
+bool refuse_writing(std::string*, const std::string&, const std::vector<unsigned char>&, void*)
+{
+    return false;
+}
 
 // Far deeper than any glTF's own structure (about six levels) and any
 // sensible "extras".
@@ -343,7 +350,8 @@ void load_model(const GltfSource& source, Model& model)
 BakedMesh bake_model(const Model& model)
 {
     if (model.meshes.size() != 1) {
-        throw BakeError{"holds " + std::to_string(model.meshes.size()) + " meshes; the baker takes a file with exactly one"};
+        throw BakeError{"holds " + std::to_string(model.meshes.size()) +
+                        " meshes; the baker takes a file with exactly one"};
     }
     BakedMesh mesh;
     const tinygltf::Mesh& source = model.meshes.front();

@@ -6,9 +6,9 @@
 
 // A glTF document already in memory.
 struct GltfSource {
-    std::string name;                // the file's path, for messages
-    std::string folder;              // where the files it names (buffers) are looked for
-    bool binary = false;             // a .glb container rather than JSON text
+    std::string name;    // the file's path, for messages
+    std::string folder;  // where the files it names (buffers) are looked for
+    bool binary = false; // a .glb container rather than JSON text
     std::vector<unsigned char> bytes;
 };
 

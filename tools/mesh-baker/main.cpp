@@ -67,4 +67,7 @@ int run(int argc, char** argv)
 
 } // namespace
 
-int main(int argc, char** argv) { return run_tool("mesh-baker", run, argc, argv); }
+int main(int argc, char** argv)
+{
+    return run_tool("mesh-baker", run, argc, argv);
+}

@@ -9,7 +9,7 @@
 // delay and padding.
 struct Mp3Form {
     bool variable_bitrate = false;
-    bool without_length_tag = false;  // decoders have to guess the length
+    bool without_length_tag = false; // decoders have to guess the length
 };
 
 // Writes 16-bit PCM (interleaved when stereo) to `path` as an MP3 at the same
@@ -17,5 +17,5 @@ struct Mp3Form {
 // (8000 ... 48000). The file is written whole or not at all (a file already
 // at `path` stays as it was). On failure returns false and, when `error` is
 // not null, stores one line saying what went wrong.
-bool encode_mp3(const std::string& path, const std::vector<int16_t>& interleaved,
-                int sample_rate, int channels, std::string* error, Mp3Form form = {});
+bool encode_mp3(const std::string& path, const std::vector<int16_t>& interleaved, int sample_rate, int channels,
+                std::string* error, Mp3Form form = {});

@@ -5,14 +5,16 @@
 namespace {
 
 // Value that glides from `before` to `after` over `glide` seconds from `at`.
-float step_to(double t, double at, double glide, float before, float after) {
-    return before + (after - before) * smoothstep(static_cast<float>(at), static_cast<float>(at + glide),
-                                                  static_cast<float>(t));
+float step_to(double t, double at, double glide, float before, float after)
+{
+    return before +
+           (after - before) * smoothstep(static_cast<float>(at), static_cast<float>(at + glide), static_cast<float>(t));
 }
 
 } // namespace
 
-ArrangementLevels arrangement_at(double t) {
+ArrangementLevels arrangement_at(double t)
+{
     ArrangementLevels levels;
     float fade_in = smoothstep(0.0f, 5.0f, static_cast<float>(t));
     float fade_out = 1.0f - smoothstep(static_cast<float>(kOutroStart + 1.0), static_cast<float>(kSilentFrom),

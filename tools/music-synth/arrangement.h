@@ -11,7 +11,7 @@
 inline constexpr double kBeatSeconds = 0.5;
 inline constexpr double kPieceSeconds = 125.0;
 inline constexpr double kPulseStart = 16.0;
-inline constexpr double kPulseEnd = 108.0;  // no beat at or after this
+inline constexpr double kPulseEnd = 108.0; // no beat at or after this
 inline constexpr double kPadsStart = 48.0;
 inline constexpr double kClimaxStart = 80.0;
 inline constexpr double kOutroStart = 108.0;
@@ -19,11 +19,11 @@ inline constexpr double kSilentFrom = 123.5;
 
 // Levels of the instruments at a moment, 0..1 unless noted.
 struct ArrangementLevels {
-    float master = 0.0f;        // fade-in at the start, fade-out at the end
+    float master = 0.0f; // fade-in at the start, fade-out at the end
     float drone = 0.0f;
     float noise = 0.0f;
     float noise_cutoff_hz = 0.0f;
-    float pulse = 0.0f;         // strength of a beat struck at this moment
+    float pulse = 0.0f; // strength of a beat struck at this moment
     float pads = 0.0f;
     float pad_brightness = 0.0f; // extra octave voices and an opened filter in the climax
 };

@@ -9,7 +9,8 @@ namespace {
 
 constexpr int kTableSize = 4096;
 
-const std::array<float, kTableSize + 1>& sine_table() {
+const std::array<float, kTableSize + 1>& sine_table()
+{
     static const auto table = [] {
         std::array<float, kTableSize + 1> t{};
         for (int i = 0; i <= kTableSize; ++i)
@@ -19,11 +20,15 @@ const std::array<float, kTableSize + 1>& sine_table() {
     return table;
 }
 
-double fraction(double x) { return x - std::floor(x); }
+double fraction(double x)
+{
+    return x - std::floor(x);
+}
 
 } // namespace
 
-float sine(double phase_turns) {
+float sine(double phase_turns)
+{
     const auto& table = sine_table();
     double position = fraction(phase_turns) * kTableSize;
     int index = static_cast<int>(position);
@@ -31,16 +36,21 @@ float sine(double phase_turns) {
     return table[index] + (table[index + 1] - table[index]) * t;
 }
 
-float saw(double phase_turns) { return static_cast<float>(2.0 * fraction(phase_turns) - 1.0); }
+float saw(double phase_turns)
+{
+    return static_cast<float>(2.0 * fraction(phase_turns) - 1.0);
+}
 
-float Noise::next() {
+float Noise::next()
+{
     state_ ^= state_ << 13;
     state_ ^= state_ >> 17;
     state_ ^= state_ << 5;
     return static_cast<float>(state_ >> 8) / 8388607.5f - 1.0f;
 }
 
-void StateVariableFilter::tune(float cutoff_hz, float resonance_q) {
+void StateVariableFilter::tune(float cutoff_hz, float resonance_q)
+{
     float limited = std::clamp(cutoff_hz, 10.0f, 0.45f * kSampleRate);
     float g = std::tan(std::numbers::pi_v<float> * limited / kSampleRate);
     k_ = 1.0f / resonance_q;
@@ -49,7 +59,8 @@ void StateVariableFilter::tune(float cutoff_hz, float resonance_q) {
     a3_ = g * a2_;
 }
 
-void StateVariableFilter::process(float input) {
+void StateVariableFilter::process(float input)
+{
     float v3 = input - ic2_;
     float v1 = a1_ * ic1_ + a2_ * v3;
     float v2 = ic2_ + a2_ * ic1_ + a3_ * v3;
@@ -59,7 +70,8 @@ void StateVariableFilter::process(float input) {
     low_ = v2;
 }
 
-Reverb::Reverb(int spread) {
+Reverb::Reverb(int spread)
+{
     for (int length : {1557, 1617, 1491, 1422, 1277, 1356})
         combs_.push_back({std::vector<float>(static_cast<size_t>(length + spread), 0.0f), 0});
     comb_damping_state_.assign(combs_.size(), 0.0f);
@@ -67,7 +79,8 @@ Reverb::Reverb(int spread) {
         allpasses_.push_back({std::vector<float>(static_cast<size_t>(length + spread / 2), 0.0f), 0});
 }
 
-float Reverb::process(float input) {
+float Reverb::process(float input)
+{
     constexpr float kFeedback = 0.86f;
     constexpr float kDamping = 0.3f;
     float sum = 0.0f;
@@ -90,7 +103,8 @@ float Reverb::process(float input) {
     return signal;
 }
 
-float smoothstep(float edge0, float edge1, float x) {
+float smoothstep(float edge0, float edge1, float x)
+{
     float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
 }

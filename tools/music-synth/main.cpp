@@ -13,13 +13,15 @@
 
 namespace {
 
-bool parse_seconds(const std::string& text, double* seconds) {
+bool parse_seconds(const std::string& text, double* seconds)
+{
     const char* end = text.data() + text.size();
     auto [rest, failure] = std::from_chars(text.data(), end, *seconds);
     return failure == std::errc() && rest == end && *seconds > 0.0 && *seconds <= kPieceSeconds;
 }
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv)
+{
     std::string output;
     double seconds = kPieceSeconds;
     for (int i = 1; i < argc; ++i) {
@@ -51,4 +53,7 @@ int run(int argc, char** argv) {
 
 } // namespace
 
-int main(int argc, char** argv) { return run_tool("music-synth", run, argc, argv); }
+int main(int argc, char** argv)
+{
+    return run_tool("music-synth", run, argc, argv);
+}

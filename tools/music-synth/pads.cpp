@@ -17,7 +17,8 @@ constexpr std::array<std::array<double, 4>, 4> kChords = {{
 }};
 
 // Three detuned saws per note, spread across the stereo field.
-Stereo chord_voices(const std::array<double, 4>& chord, double t, float brightness) {
+Stereo chord_voices(const std::array<double, 4>& chord, double t, float brightness)
+{
     constexpr std::array<double, 3> detune = {1.0, 1.0035, 0.9966};
     constexpr std::array<float, 3> pan = {0.5f, 0.2f, 0.8f};
     Stereo out;
@@ -37,7 +38,8 @@ Stereo chord_voices(const std::array<double, 4>& chord, double t, float brightne
 
 } // namespace
 
-Stereo Pads::next(int64_t frame, const ArrangementLevels& levels) {
+Stereo Pads::next(int64_t frame, const ArrangementLevels& levels)
+{
     double t = static_cast<double>(frame) / kSampleRate;
     if (frame % kRetuneInterval == 0) {
         float breath = 1.0f + 0.25f * sine(t / 11.0);

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-Stereo Pulse::next(int64_t frame, const ArrangementLevels& levels) {
+Stereo Pulse::next(int64_t frame, const ArrangementLevels& levels)
+{
     const int64_t beat_frames = static_cast<int64_t>(kBeatSeconds * kSampleRate);
     if (frame % beat_frames == 0) {
         // A beat is struck only while the arrangement has a pulse; one
@@ -13,12 +14,15 @@ Stereo Pulse::next(int64_t frame, const ArrangementLevels& levels) {
             beat_strength_ = levels.pulse;
         }
     }
-    if (frame % kRetuneInterval == 0) click_filter_.tune(1800.0f, 0.7f);
+    if (frame % kRetuneInterval == 0)
+        click_filter_.tune(1800.0f, 0.7f);
     click_filter_.process(click_noise_.next());
-    if (beat_start_ < 0) return {};
+    if (beat_start_ < 0)
+        return {};
 
     double age = static_cast<double>(frame - beat_start_) / kSampleRate;
-    if (age > 0.45) return {};
+    if (age > 0.45)
+        return {};
     // Body: a sine whose pitch falls from 95 Hz to 48 Hz in the first 60 ms;
     // the phase is the integral of that glide, so it stays continuous.
     constexpr double kLowHz = 48.0, kHighHz = 95.0, kGlide = 0.015;

@@ -7,7 +7,8 @@
 
 namespace {
 
-std::vector<float> mix_instruments(int64_t frames) {
+std::vector<float> mix_instruments(int64_t frames)
+{
     Drone drone;
     SpaceNoise noise;
     Pulse pulse;
@@ -37,11 +38,13 @@ std::vector<float> mix_instruments(int64_t frames) {
 
 } // namespace
 
-std::vector<int16_t> render_music(double seconds) {
+std::vector<int16_t> render_music(double seconds)
+{
     int64_t frames = static_cast<int64_t>(std::llround(std::max(0.0, seconds) * kSampleRate));
     std::vector<float> mix = mix_instruments(frames);
     float peak = 0.0f;
-    for (float s : mix) peak = std::max(peak, std::fabs(s));
+    for (float s : mix)
+        peak = std::max(peak, std::fabs(s));
     float gain = peak > 0.0f ? kPeakLevel * 32767.0f / peak : 0.0f;
     std::vector<int16_t> samples(mix.size());
     for (size_t i = 0; i < mix.size(); ++i)

@@ -1,6 +1,7 @@
 #include "tools/music-synth/instruments.h"
 
-Stereo SpaceNoise::next(int64_t frame, const ArrangementLevels& levels) {
+Stereo SpaceNoise::next(int64_t frame, const ArrangementLevels& levels)
+{
     if (frame % kRetuneInterval == 0) {
         double t = static_cast<double>(frame) / kSampleRate;
         // The band's centre wanders on two slow, unrelated cycles per side.

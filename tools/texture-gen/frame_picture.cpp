@@ -8,7 +8,8 @@ namespace {
 
 // Distance from (x, y) to the edge of a rounded rectangle centred at the
 // origin: negative inside, positive outside.
-float rounded_rectangle_distance(float x, float y, float half_width, float half_height, float radius) {
+float rounded_rectangle_distance(float x, float y, float half_width, float half_height, float radius)
+{
     float qx = std::fabs(x) - (half_width - radius);
     float qy = std::fabs(y) - (half_height - radius);
     float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
@@ -17,7 +18,8 @@ float rounded_rectangle_distance(float x, float y, float half_width, float half_
 
 // Height of the moulding across its width, s = 0 at the inner lip and 1 at
 // the outer edge: a raised lip, a hollow, a broad rounded bead, a step down.
-float moulding_height(float s) {
+float moulding_height(float s)
+{
     float lip = std::exp(-((s - 0.06f) / 0.05f) * ((s - 0.06f) / 0.05f));
     float hollow = -0.5f * std::exp(-((s - 0.25f) / 0.09f) * ((s - 0.25f) / 0.09f));
     float bead = 1.2f * std::exp(-((s - 0.62f) / 0.2f) * ((s - 0.62f) / 0.2f));
@@ -37,7 +39,8 @@ struct FrameShape {
     float shadow = 0.0f; // reach of the inner shadow into the opening
 };
 
-Colour moulding_colour(float x, float y, float distance, const FrameShape& shape, float pixel) {
+Colour moulding_colour(float x, float y, float distance, const FrameShape& shape, float pixel)
+{
     // `shape` is the opening, `distance` measured outwards from its edge.
     // s across the moulding; the slope of its height gives the facet's tilt
     // towards or away from the light in the upper left.
@@ -69,7 +72,8 @@ Colour moulding_colour(float x, float y, float distance, const FrameShape& shape
 
 } // namespace
 
-Image paint_frame(int width, int height) {
+Image paint_frame(int width, int height)
+{
     Image image = Image::blank(width, height);
     // Shape in units of the picture height, so any size draws the same frame.
     float h = static_cast<float>(height);
@@ -96,7 +100,8 @@ Image paint_frame(int width, int height) {
                 // Faint fringe inside the opening: the shader's inner shadow,
                 // true black once it has faded.
                 float fringe = std::exp(distance / shape.shadow * 3.0f);
-                if (fringe >= 0.02f) colour = scale(Colour{kFringePeak, kFringePeak, kFringePeak}, fringe);
+                if (fringe >= 0.02f)
+                    colour = scale(Colour{kFringePeak, kFringePeak, kFringePeak}, fringe);
             }
             // Antialias the lip of the opening over about a pixel.
             float edge = std::clamp(distance / pixel + 0.5f, 0.0f, 1.0f);

@@ -21,7 +21,8 @@ constexpr Colour kOutlineColour{0.07f, 0.05f, 0.04f};
 
 // Coverage of the glyph grown by `radius` pixels (a grey-scale dilation
 // with an antialiased round brush).
-std::vector<float> with_outline(const std::vector<float>& glyph, int size, float radius) {
+std::vector<float> with_outline(const std::vector<float>& glyph, int size, float radius)
+{
     std::vector<float> grown(glyph.size(), 0.0f);
     int reach = static_cast<int>(std::ceil(radius + 0.5f));
     for (int y = 0; y < size; ++y)
@@ -30,7 +31,8 @@ std::vector<float> with_outline(const std::vector<float>& glyph, int size, float
             for (int dy = -reach; dy <= reach; ++dy)
                 for (int dx = -reach; dx <= reach; ++dx) {
                     int sx = x + dx, sy = y + dy;
-                    if (sx < 0 || sy < 0 || sx >= size || sy >= size) continue;
+                    if (sx < 0 || sy < 0 || sx >= size || sy >= size)
+                        continue;
                     float brush = std::clamp(radius + 0.5f - std::hypot(float(dx), float(dy)), 0.0f, 1.0f);
                     best = std::max(best, glyph[static_cast<size_t>(sy) * size + sx] * brush);
                 }
@@ -41,11 +43,13 @@ std::vector<float> with_outline(const std::vector<float>& glyph, int size, float
 
 } // namespace
 
-Image paint_glyph(const std::string& font_bytes, char letter, int size) {
+Image paint_glyph(const std::string& font_bytes, char letter, int size)
+{
     const TrueTypeFont font(font_bytes);
     const std::optional<FontLetter> capital = font.letter('H');
     const std::optional<FontLetter> drawn = font.letter(letter);
-    if (!capital || !drawn) return {};
+    if (!capital || !drawn)
+        return {};
 
     // One scale for every letter, fixed by the capital H, so the title's
     // letters share a cap height whatever the one being drawn.
@@ -58,7 +62,8 @@ Image paint_glyph(const std::string& font_bytes, char letter, int size) {
     }
     float height = static_cast<float>(box.y1 - box.y0) * scale;
     // A letter far taller than the capital H is no title letter.
-    if (height > static_cast<float>(size)) return {};
+    if (height > static_cast<float>(size))
+        return {};
 
     // Place the glyph's box in the middle of the square, to a sub-pixel: the
     // rasteriser's shift takes the fractions, whole pixels go to the origin.
@@ -81,7 +86,8 @@ Image paint_glyph(const std::string& font_bytes, char letter, int size) {
         for (int gx = 0; gx < bitmap_width; ++gx) {
             int x = origin_x + gx, y = origin_y + gy;
             if (x >= 0 && y >= 0 && x < size && y < size)
-                glyph[static_cast<size_t>(y) * size + x] = coverage[static_cast<size_t>(gy) * bitmap_width + gx] / 255.0f;
+                glyph[static_cast<size_t>(y) * size + x] =
+                    coverage[static_cast<size_t>(gy) * bitmap_width + gx] / 255.0f;
         }
     std::vector<float> outlined = with_outline(glyph, size, kOutlineShare * static_cast<float>(size));
 
@@ -98,9 +104,11 @@ Image paint_glyph(const std::string& font_bytes, char letter, int size) {
     return image;
 }
 
-Image paint_black() {
+Image paint_black()
+{
     Image image = Image::blank(4, 4);
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) image.set(x, y, 0, 0, 0, 255);
+        for (int x = 0; x < 4; ++x)
+            image.set(x, y, 0, 0, 0, 255);
     return image;
 }

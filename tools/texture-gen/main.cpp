@@ -28,7 +28,8 @@ struct Sizes {
     int glyph = 256;
 };
 
-bool parse_options(int argc, char** argv, Options* options, std::string* error) {
+bool parse_options(int argc, char** argv, Options* options, std::string* error)
+{
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--small") {
@@ -52,21 +53,26 @@ bool parse_options(int argc, char** argv, Options* options, std::string* error) 
 // Far larger than any font the title could want.
 constexpr size_t largest_font = 64 << 20;
 
-bool read_font(const std::string& path, std::string* font, std::string* reason) {
+bool read_font(const std::string& path, std::string* font, std::string* reason)
+{
     std::vector<unsigned char> bytes;
-    if (!read_input_file(path, largest_font, bytes, *reason)) return false;
+    if (!read_input_file(path, largest_font, bytes, *reason))
+        return false;
     font->assign(bytes.begin(), bytes.end());
     return true;
 }
 
-bool write_all(const Options& options, const std::string& font, std::string* error) {
+bool write_all(const Options& options, const std::string& font, std::string* error)
+{
     Sizes sizes;
-    if (options.small) sizes = {256, 128, 170, 90, 64};
+    if (options.small)
+        sizes = {256, 128, 170, 90, 64};
     // Glyphs first: a font that cannot give them stops the run before any
     // file is written.
     std::string letters;
     for (const char letter : std::string_view(production_content::title))
-        if (letter != ' ') letters += letter;
+        if (letter != ' ')
+            letters += letter;
     std::vector<Image> glyphs;
     for (char letter : letters) {
         glyphs.push_back(paint_glyph(font, letter, sizes.glyph));
@@ -82,14 +88,18 @@ bool write_all(const Options& options, const std::string& font, std::string* err
         return false;
     if (!write_png(paint_planet_flow(sizes.planet_width, sizes.planet_height), dir + "jupiter_flowmap.png", error))
         return false;
-    if (!write_jpg(paint_frame(sizes.frame_width, sizes.frame_height), dir + "frame.jpg", error)) return false;
-    if (!write_png(paint_black(), dir + "black.png", error)) return false;
+    if (!write_jpg(paint_frame(sizes.frame_width, sizes.frame_height), dir + "frame.jpg", error))
+        return false;
+    if (!write_png(paint_black(), dir + "black.png", error))
+        return false;
     for (size_t i = 0; i < letters.size(); ++i)
-        if (!write_png(glyphs[i], dir + letters[i] + ".png", error)) return false;
+        if (!write_png(glyphs[i], dir + letters[i] + ".png", error))
+            return false;
     return true;
 }
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv)
+{
     Options options;
     std::string error;
     if (!parse_options(argc, argv, &options, &error)) {
@@ -111,4 +121,7 @@ int run(int argc, char** argv) {
 
 } // namespace
 
-int main(int argc, char** argv) { return run_tool("texture-gen", run, argc, argv); }
+int main(int argc, char** argv)
+{
+    return run_tool("texture-gen", run, argc, argv);
+}

@@ -12,7 +12,8 @@ struct Displaced {
     float latitude = 0.0f;
 };
 
-Displaced turbulent(float longitude, float latitude) {
+Displaced turbulent(float longitude, float latitude)
+{
     // Two rounds of warping: the first bends the bands in long waves, the
     // second, fed by the first, curls their edges into eddies. Features are
     // long along the bands: the latitude stretch is large.
@@ -25,11 +26,13 @@ Displaced turbulent(float longitude, float latitude) {
     return {warped_longitude + 3.0f * curl_a, warped_latitude + 1.1f * curl_b};
 }
 
-Displaced wound_by_storms(Displaced point) {
+Displaced wound_by_storms(Displaced point)
+{
     for (const Storm& storm : planet_storms()) {
         StormLocal local = storm_local(storm, point.longitude, point.latitude);
         float squared = local.distance * local.distance;
-        if (squared > 9.0f) continue;
+        if (squared > 9.0f)
+            continue;
         float angle = storm.spin * std::exp(-0.9f * squared);
         float c = std::cos(angle);
         float s = std::sin(angle);
@@ -39,7 +42,8 @@ Displaced wound_by_storms(Displaced point) {
     return point;
 }
 
-Colour streaked(Colour colour, Displaced point) {
+Colour streaked(Colour colour, Displaced point)
+{
     float streaks = planet_noise(point.longitude, point.latitude, 24, 7.0f, 6, 21u);
     float fine = planet_noise(point.longitude, point.latitude, 96, 3.0f, 4, 23u);
     float tint = planet_noise(point.longitude, point.latitude, 8, 3.0f, 4, 22u);
@@ -48,17 +52,21 @@ Colour streaked(Colour colour, Displaced point) {
     return mix(colour, Colour{0.74f, 0.44f, 0.30f}, std::max(0.0f, tint) * 0.45f);
 }
 
-Colour polar_mottling(Colour colour, float longitude, float latitude) {
+Colour polar_mottling(Colour colour, float longitude, float latitude)
+{
     float polar = smoothstep(50.0f, 75.0f, std::fabs(latitude));
-    if (polar <= 0.0f) return colour;
+    if (polar <= 0.0f)
+        return colour;
     float mottle = planet_noise(longitude, latitude, 40, 1.3f, 5, 31u);
     return scale(colour, 1.0f + polar * (0.3f * mottle - 0.16f));
 }
 
-Colour with_storms(Colour colour, float longitude, float latitude) {
+Colour with_storms(Colour colour, float longitude, float latitude)
+{
     for (const Storm& storm : planet_storms()) {
         StormLocal local = storm_local(storm, longitude, latitude);
-        if (local.distance > 2.0f) continue;
+        if (local.distance > 2.0f)
+            continue;
         float edge = 0.08f * planet_noise(longitude, latitude, 64, 1.0f, 3, 41u);
         float r = local.distance + edge;
         float ring = std::exp(-((r - 0.95f) / 0.16f) * ((r - 0.95f) / 0.16f));
@@ -72,7 +80,8 @@ Colour with_storms(Colour colour, float longitude, float latitude) {
 
 } // namespace
 
-Image paint_planet_colour(int width, int height) {
+Image paint_planet_colour(int width, int height)
+{
     Image image = Image::blank(width, height);
     for (int y = 0; y < height; ++y) {
         float latitude = pixel_latitude(y, height);

@@ -18,11 +18,13 @@ struct Flow {
 // Circulation around the storms, blended over the band drift. The sense
 // matches the winding painted into the colour map, and each storm turns
 // with the bands that shear past its two sides.
-Flow around_storms(Flow flow, float longitude, float latitude) {
+Flow around_storms(Flow flow, float longitude, float latitude)
+{
     for (const Storm& storm : planet_storms()) {
         StormLocal local = storm_local(storm, longitude, latitude);
         float squared = local.distance * local.distance;
-        if (squared > 9.0f) continue;
+        if (squared > 9.0f)
+            continue;
         float weight = std::exp(-1.2f * squared);
         float sense = storm.spin > 0.0f ? 1.0f : -1.0f;
         float swirl = 0.4f * std::exp(0.5f - squared); // strongest near r = 0.7
@@ -34,11 +36,15 @@ Flow around_storms(Flow flow, float longitude, float latitude) {
     return flow;
 }
 
-uint8_t encode_direction(float component) { return srgb_byte_for_linear(0.5f + 0.5f * std::clamp(component, -1.0f, 1.0f)); }
+uint8_t encode_direction(float component)
+{
+    return srgb_byte_for_linear(0.5f + 0.5f * std::clamp(component, -1.0f, 1.0f));
+}
 
 } // namespace
 
-Image paint_planet_flow(int width, int height) {
+Image paint_planet_flow(int width, int height)
+{
     Image image = Image::blank(width, height);
     for (int y = 0; y < height; ++y) {
         float latitude = pixel_latitude(y, height);
@@ -50,8 +56,8 @@ Image paint_planet_flow(int width, int height) {
             // Spread over about a whole cycle, so no two neighbouring regions blend in step.
             float phase = 0.5f + 1.2f * planet_noise(longitude, latitude, 6, 1.0f, 3, 52u);
             // Texture v runs southwards, so northward flow is negative in G.
-            image.set(x, y, encode_direction(flow.east / kDegreesPerUnitU), encode_direction(-flow.north / kDegreesPerUnitV),
-                      255, to_byte(phase));
+            image.set(x, y, encode_direction(flow.east / kDegreesPerUnitU),
+                      encode_direction(-flow.north / kDegreesPerUnitV), 255, to_byte(phase));
         }
     }
     return image;

@@ -5,29 +5,25 @@
 #include <cmath>
 #include <numbers>
 
-const std::vector<Band>& planet_bands() {
+const std::vector<Band>& planet_bands()
+{
     static const std::vector<Band> bands = {
-        {90.0f, {0.55f, 0.51f, 0.47f}, 2.1f},   // north polar region
-        {60.0f, {0.62f, 0.58f, 0.53f}, -3.5f},
-        {48.0f, {0.79f, 0.75f, 0.67f}, 4.2f},
-        {40.0f, {0.65f, 0.55f, 0.45f}, -4.9f},
-        {34.0f, {0.88f, 0.84f, 0.75f}, 5.6f},
-        {28.0f, {0.71f, 0.54f, 0.41f}, -6.3f},  // north temperate belt
-        {22.0f, {0.93f, 0.89f, 0.80f}, 5.6f},
-        {17.0f, {0.58f, 0.40f, 0.29f}, -7.7f},  // north equatorial belt
-        {7.0f, {0.91f, 0.83f, 0.68f}, 8.4f},    // equatorial zone
-        {-6.0f, {0.66f, 0.48f, 0.36f}, -7.7f},  // south equatorial belt
-        {-19.0f, {0.93f, 0.89f, 0.81f}, 6.3f},
-        {-27.0f, {0.70f, 0.57f, 0.45f}, -6.3f},
-        {-33.0f, {0.87f, 0.83f, 0.75f}, 5.2f},
-        {-40.0f, {0.67f, 0.58f, 0.49f}, -4.5f},
-        {-47.0f, {0.77f, 0.73f, 0.66f}, 3.5f},
-        {-60.0f, {0.55f, 0.51f, 0.47f}, -2.1f}, // south polar region
+        {90.0f, {0.55f, 0.51f, 0.47f}, 2.1f}, // north polar region
+        {60.0f, {0.62f, 0.58f, 0.53f}, -3.5f}, {48.0f, {0.79f, 0.75f, 0.67f}, 4.2f},
+        {40.0f, {0.65f, 0.55f, 0.45f}, -4.9f}, {34.0f, {0.88f, 0.84f, 0.75f}, 5.6f},
+        {28.0f, {0.71f, 0.54f, 0.41f}, -6.3f},                                        // north temperate belt
+        {22.0f, {0.93f, 0.89f, 0.80f}, 5.6f},  {17.0f, {0.58f, 0.40f, 0.29f}, -7.7f}, // north equatorial belt
+        {7.0f, {0.91f, 0.83f, 0.68f}, 8.4f},                                          // equatorial zone
+        {-6.0f, {0.66f, 0.48f, 0.36f}, -7.7f},                                        // south equatorial belt
+        {-19.0f, {0.93f, 0.89f, 0.81f}, 6.3f}, {-27.0f, {0.70f, 0.57f, 0.45f}, -6.3f},
+        {-33.0f, {0.87f, 0.83f, 0.75f}, 5.2f}, {-40.0f, {0.67f, 0.58f, 0.49f}, -4.5f},
+        {-47.0f, {0.77f, 0.73f, 0.66f}, 3.5f}, {-60.0f, {0.55f, 0.51f, 0.47f}, -2.1f}, // south polar region
     };
     return bands;
 }
 
-const std::vector<Storm>& planet_storms() {
+const std::vector<Storm>& planet_storms()
+{
     const Colour white{0.97f, 0.95f, 0.91f};
     const Colour pale_ring{0.80f, 0.74f, 0.65f};
     const Colour polar_core{0.56f, 0.53f, 0.50f};
@@ -68,9 +64,13 @@ const std::vector<Storm>& planet_storms() {
     return storms;
 }
 
-float wrap_longitude(float degrees) { return degrees - 360.0f * std::floor((degrees + 180.0f) / 360.0f); }
+float wrap_longitude(float degrees)
+{
+    return degrees - 360.0f * std::floor((degrees + 180.0f) / 360.0f);
+}
 
-StormLocal storm_local(const Storm& storm, float longitude, float latitude) {
+StormLocal storm_local(const Storm& storm, float longitude, float latitude)
+{
     StormLocal local;
     local.x = wrap_longitude(longitude - storm.longitude) / storm.radius_longitude;
     local.y = (latitude - storm.latitude) / storm.radius_latitude;
@@ -82,7 +82,8 @@ namespace {
 
 // Index of the band that contains `latitude`, and the position inside it:
 // 0 at its north edge, 1 at its south edge.
-int band_at(float latitude, float* position) {
+int band_at(float latitude, float* position)
+{
     const auto& bands = planet_bands();
     int last = static_cast<int>(bands.size()) - 1;
     for (int i = 0; i <= last; ++i) {
@@ -99,7 +100,8 @@ int band_at(float latitude, float* position) {
 
 } // namespace
 
-Colour band_colour(float latitude) {
+Colour band_colour(float latitude)
+{
     constexpr float kEdgeSoftness = 0.7f; // degrees
     const auto& bands = planet_bands();
     latitude = std::clamp(latitude, -90.0f, 90.0f);
@@ -117,20 +119,26 @@ Colour band_colour(float latitude) {
     return colour;
 }
 
-float band_drift(float latitude) {
+float band_drift(float latitude)
+{
     float position = 0.0f;
     int index = band_at(std::clamp(latitude, -90.0f, 90.0f), &position);
     return planet_bands()[index].speed * std::sin(std::numbers::pi_v<float> * position);
 }
 
-float pixel_longitude(int x, int width) { return (static_cast<float>(x) + 0.5f) * 360.0f / static_cast<float>(width); }
+float pixel_longitude(int x, int width)
+{
+    return (static_cast<float>(x) + 0.5f) * 360.0f / static_cast<float>(width);
+}
 
-float pixel_latitude(int y, int height) {
+float pixel_latitude(int y, int height)
+{
     return 90.0f - (static_cast<float>(y) + 0.5f) * 180.0f / static_cast<float>(height);
 }
 
 float planet_noise(float longitude, float latitude, int cells_around, float latitude_stretch, int octaves,
-                   unsigned seed) {
+                   unsigned seed)
+{
     // Near the poles the longitude lines crowd together and map noise would
     // pinch into a star; there it gives way to noise taken on the sphere
     // itself, at the same feature size.

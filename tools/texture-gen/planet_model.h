@@ -10,7 +10,7 @@
 struct Band {
     float north_edge = 0.0f; // latitude where the band starts; it runs south to the next band
     Colour colour;
-    float speed = 0.0f;      // peak drift along the band, degrees of longitude per flow cycle
+    float speed = 0.0f; // peak drift along the band, degrees of longitude per flow cycle
 };
 
 struct Storm {

@@ -8,12 +8,14 @@
 
 namespace {
 
-std::string system_reason(const char* what, int error) { return std::string(what) + " (" + std::strerror(error) + ")"; }
+std::string system_reason(const char* what, int error)
+{
+    return std::string(what) + " (" + std::strerror(error) + ")";
+}
 
 } // namespace
 
-bool read_input_file(const std::string& path, size_t most_bytes, std::vector<unsigned char>& bytes,
-                     std::string& reason)
+bool read_input_file(const std::string& path, size_t most_bytes, std::vector<unsigned char>& bytes, std::string& reason)
 {
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored)) {

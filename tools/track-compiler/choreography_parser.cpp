@@ -33,7 +33,10 @@ Tokens split_words(std::string_view line)
     }
 }
 
-std::string in_quotes(std::string_view word) { return "'" + std::string(word) + "'"; }
+std::string in_quotes(std::string_view word)
+{
+    return "'" + std::string(word) + "'";
+}
 
 template <typename Number>
 std::optional<Number> parse_number(std::string_view word)
@@ -116,7 +119,7 @@ struct RepeatBlock {
 };
 
 class ChoreographyParser {
-  public:
+public:
     Choreography finish()
     {
         if (repeat)
@@ -147,7 +150,7 @@ class ChoreographyParser {
             parse_key(words);
     }
 
-  private:
+private:
     void fail(int at_line, std::string message) { result.errors.push_back({at_line, std::move(message)}); }
 
     void sort_errors()
@@ -251,8 +254,9 @@ class ChoreographyParser {
         // Counted before any key is laid down: a short text can ask for billions.
         const uint64_t laid_down = uint64_t(block.count) * block.keys.size();
         if (laid_down > most_track_keys - key_total) {
-            fail(block.line, "repeat lays down " + std::to_string(laid_down) + " keys, which takes the choreography past " +
-                                 std::to_string(most_track_keys) + " keys");
+            fail(block.line, "repeat lays down " + std::to_string(laid_down) +
+                                 " keys, which takes the choreography past " + std::to_string(most_track_keys) +
+                                 " keys");
             return;
         }
         for (int64_t pass = 0; pass < block.count; ++pass) {
@@ -294,7 +298,8 @@ class ChoreographyParser {
         }
         const auto interpolation = interpolation_from_name(words[position + 1]);
         if (!interpolation) {
-            fail(line, "unknown interpolation " + in_quotes(words[position + 1]) + " (use step, linear, smooth or ramp)");
+            fail(line,
+                 "unknown interpolation " + in_quotes(words[position + 1]) + " (use step, linear, smooth or ramp)");
             return;
         }
         if (!expect_no_more(words, position + 2))
@@ -343,7 +348,8 @@ std::optional<ChoreographyError> find_control_character(std::string_view text)
         } else if (byte < 0x20 && byte != '\t' && byte != '\r') {
             char hex[8];
             std::snprintf(hex, sizeof hex, "0x%02X", byte);
-            return ChoreographyError{line, std::string("not choreography text: a control character (byte ") + hex + ")"};
+            return ChoreographyError{line,
+                                     std::string("not choreography text: a control character (byte ") + hex + ")"};
         }
     }
     return std::nullopt;

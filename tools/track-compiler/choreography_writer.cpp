@@ -16,7 +16,7 @@ bool lies_inside(const std::filesystem::path& place, const std::filesystem::path
 } // namespace
 
 std::vector<ChoreographyError> find_tracks_leaving_folder(const Choreography& choreography,
-                                                         const std::filesystem::path& output_dir)
+                                                          const std::filesystem::path& output_dir)
 {
     std::vector<ChoreographyError> errors;
     std::error_code folder_error;
@@ -36,8 +36,7 @@ std::vector<ChoreographyError> find_tracks_leaving_folder(const Choreography& ch
     return errors;
 }
 
-bool write_choreography(const Choreography& choreography, const std::filesystem::path& output_dir,
-                        std::string& error)
+bool write_choreography(const Choreography& choreography, const std::filesystem::path& output_dir, std::string& error)
 {
     for (const TrackText& track : choreography.tracks) {
         const std::filesystem::path path = output_dir / track_file_name(track.name);

@@ -11,10 +11,9 @@
 // one error for each, at its 'track' line. Nothing may be written unless
 // this is empty.
 std::vector<ChoreographyError> find_tracks_leaving_folder(const Choreography& choreography,
-                                                         const std::filesystem::path& output_dir);
+                                                          const std::filesystem::path& output_dir);
 
 // Writes one track file per track inside the output directory (a "/" in a
 // track name places its file in a subfolder). On failure returns false with
 // a one-line `error` naming the file.
-bool write_choreography(const Choreography& choreography, const std::filesystem::path& output_dir,
-                        std::string& error);
+bool write_choreography(const Choreography& choreography, const std::filesystem::path& output_dir, std::string& error);

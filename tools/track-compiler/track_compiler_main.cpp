@@ -51,4 +51,7 @@ int compile(int argc, char** argv)
 
 } // namespace
 
-int main(int argc, char** argv) { return run_tool("track-compiler", compile, argc, argv); }
+int main(int argc, char** argv)
+{
+    return run_tool("track-compiler", compile, argc, argv);
+}

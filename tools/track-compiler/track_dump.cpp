@@ -20,8 +20,8 @@ std::string key_line(const TrackKey& key)
     std::to_chars(value, value + sizeof value - 1, key.value);
     const char* name = interpolation_name(key.interpolation);
     char line[160];
-    std::snprintf(line, sizeof line, "row %-8" PRId32 " %10.1fs  %-14s %s\n", key.row, key.row / rows_per_second,
-                  value, name ? name : interpolation_number);
+    std::snprintf(line, sizeof line, "row %-8" PRId32 " %10.1fs  %-14s %s\n", key.row, key.row / rows_per_second, value,
+                  name ? name : interpolation_number);
     return line;
 }
 
@@ -29,8 +29,8 @@ std::string size_problem(size_t size, int32_t declared_count, size_t whole_keys)
 {
     const uint64_t expected = track_count_size + uint64_t(declared_count) * track_key_size;
     if (whole_keys < size_t(declared_count))
-        return "file ends after " + std::to_string(whole_keys) + " of " + std::to_string(declared_count) +
-               " keys (" + std::to_string(size) + " bytes; " + std::to_string(declared_count) + " keys need " +
+        return "file ends after " + std::to_string(whole_keys) + " of " + std::to_string(declared_count) + " keys (" +
+               std::to_string(size) + " bytes; " + std::to_string(declared_count) + " keys need " +
                std::to_string(expected) + ")";
     if (size > expected)
         return std::to_string(size - expected) + " bytes left over after the last key";

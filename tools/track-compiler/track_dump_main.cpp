@@ -38,4 +38,7 @@ int dump(int argc, char** argv)
 
 } // namespace
 
-int main(int argc, char** argv) { return run_tool("track-dump", dump, argc, argv); }
+int main(int argc, char** argv)
+{
+    return run_tool("track-dump", dump, argc, argv);
+}

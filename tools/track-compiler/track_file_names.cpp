@@ -27,7 +27,10 @@ bool climbs_out(const std::string& name)
     return std::any_of(file.begin(), file.end(), [](const std::filesystem::path& part) { return part == ".."; });
 }
 
-std::string in_quotes(const std::string& name) { return "'" + name + "'"; }
+std::string in_quotes(const std::string& name)
+{
+    return "'" + name + "'";
+}
 
 } // namespace
 

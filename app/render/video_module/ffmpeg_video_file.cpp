@@ -83,8 +83,8 @@ int keep_file_error(const FilePlace& place, const std::string& error)
 int write_to_file(void* opaque, BytesToWrite bytes, int size)
 {
     FilePlace& place = *static_cast<FilePlace*>(opaque);
-    const std::string error = place.file->write_at(static_cast<uint64_t>(place.position),
-                                                   {bytes, static_cast<size_t>(size)});
+    const std::string error =
+        place.file->write_at(static_cast<uint64_t>(place.position), {bytes, static_cast<size_t>(size)});
     if (!error.empty()) {
         return keep_file_error(place, error);
     }
@@ -136,11 +136,10 @@ constexpr int file_buffer_size = 64 * 1024;
 AVIOContext* file_context(FilePlace* place, bool writing)
 {
     auto* buffer = static_cast<unsigned char*>(av_malloc(file_buffer_size));
-    AVIOContext* context =
-        buffer == nullptr ? nullptr
-                          : avio_alloc_context(buffer, file_buffer_size, writing ? 1 : 0, place,
-                                               writing ? nullptr : read_from_file,
-                                               writing ? write_to_file : nullptr, seek_in_file);
+    AVIOContext* context = buffer == nullptr ? nullptr
+                                             : avio_alloc_context(buffer, file_buffer_size, writing ? 1 : 0, place,
+                                                                  writing ? nullptr : read_from_file,
+                                                                  writing ? write_to_file : nullptr, seek_in_file);
     if (context == nullptr) {
         av_free(buffer);
         delete place;
@@ -160,8 +159,7 @@ void free_file_context(AVIOContext** context)
 
 // The MP4 muxer reads back what it wrote, through a second context it opens
 // here, when it moves the index to the front; that is all it opens.
-int open_for_reading_back(AVFormatContext* container, AVIOContext** context, const char*, int flags,
-                          AVDictionary**)
+int open_for_reading_back(AVFormatContext* container, AVIOContext** context, const char*, int flags, AVDictionary**)
 {
     if ((flags & AVIO_FLAG_WRITE) != 0) {
         return AVERROR(EPERM);

@@ -15,10 +15,10 @@
 #include "tests/support/address_sanitizer.h"
 #include "tests/support/temp_directory.h"
 
-
 namespace {
 
-rlim_t address_space_in_use() {
+rlim_t address_space_in_use()
+{
     std::ifstream statm("/proc/self/statm");
     rlim_t pages = 0;
     statm >> pages;
@@ -29,19 +29,22 @@ rlim_t address_space_in_use() {
 // output goes to its standard error, where the death test reads it; and all
 // threads share one heap, grown by new address space only (another
 // thread's heap would be reserved in advance).
-void prepare_child() {
+void prepare_child()
+{
     dup2(STDERR_FILENO, STDOUT_FILENO);
     mallopt(M_ARENA_MAX, 1);
 }
 
-void leave_no_memory() {
+void leave_no_memory()
+{
     rlimit limit{};
     limit.rlim_cur = address_space_in_use();
     limit.rlim_max = RLIM_INFINITY;
     setrlimit(RLIMIT_AS, &limit);
 }
 
-[[noreturn]] void start_music_with_no_memory_left(const std::string& path) {
+[[noreturn]] void start_music_with_no_memory_left(const std::string& path)
+{
     prepare_child();
     leave_no_memory();
     start_music(path, "dummy");
@@ -49,11 +52,13 @@ void leave_no_memory() {
 }
 
 // The worker, far from done, finds no memory for its next block.
-[[noreturn]] void decode_on_with_no_memory_left(const std::string& path) {
+[[noreturn]] void decode_on_with_no_memory_left(const std::string& path)
+{
     prepare_child();
     StreamedMusic music;
     std::string error;
-    if (!music.start(path, music_output_rate / 10, &error)) std::_Exit(2);
+    if (!music.start(path, music_output_rate / 10, &error))
+        std::_Exit(2);
     leave_no_memory();
     music.wait_until_complete();
     int16_t frame[music_output_channels];
@@ -62,7 +67,8 @@ void leave_no_memory() {
 
 // A tone of that length to run out of memory on, when the build can limit
 // its address space; empty when it cannot.
-std::string music_to_run_out_on(const TempDirectory& scratch, double seconds) {
+std::string music_to_run_out_on(const TempDirectory& scratch, double seconds)
+{
 #ifdef UNDER_ADDRESS_SANITIZER
     (void)scratch;
     (void)seconds;
@@ -78,21 +84,25 @@ std::string music_to_run_out_on(const TempDirectory& scratch, double seconds) {
 constexpr const char* no_address_space_limit =
     "AddressSanitizer's shadow memory needs more address space than a limit leaves";
 
-TEST(MusicWithoutMemory, SaysSoInOneLineAndRunsSilently) {
+TEST(MusicWithoutMemory, SaysSoInOneLineAndRunsSilently)
+{
     TempDirectory scratch("app-test");
     const std::string path = music_to_run_out_on(scratch, 2.0);
-    if (path.empty()) GTEST_SKIP() << no_address_space_limit;
+    if (path.empty())
+        GTEST_SKIP() << no_address_space_limit;
     EXPECT_EXIT(start_music_with_no_memory_left(path), testing::ExitedWithCode(0),
                 "music: cannot play \"[^\n]*\": [^\n]*; running silently on a steady clock\n$");
 }
 
-TEST(MusicWithoutMemory, EndsWhereTheWorkerFindsNoneWithOneLine) {
+TEST(MusicWithoutMemory, EndsWhereTheWorkerFindsNoneWithOneLine)
+{
     TempDirectory scratch("app-test");
     const std::string path = music_to_run_out_on(scratch, 60.0);
-    if (path.empty()) GTEST_SKIP() << no_address_space_limit;
+    if (path.empty())
+        GTEST_SKIP() << no_address_space_limit;
     EXPECT_EXIT(decode_on_with_no_memory_left(path), testing::ExitedWithCode(0),
                 "music: \"[^\n]*\" cannot be held in memory after [0-9.]+ s \\(out of memory\\); silence after "
                 "that\n$");
 }
 
-}  // namespace
+} // namespace

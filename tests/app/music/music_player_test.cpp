@@ -20,14 +20,15 @@ using namespace std::chrono_literals;
 constexpr double ahead_margin = 0.01;
 constexpr double lag_margin = 0.3;
 
-double seconds_since(Clock::time_point start) {
+double seconds_since(Clock::time_point start)
+{
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 struct ClockWatch {
     bool went_backwards = false;
-    double largest_lead = 0.0;  // music position ahead of the steady clock
-    double largest_lag = 0.0;   // music position behind the steady clock
+    double largest_lead = 0.0; // music position ahead of the steady clock
+    double largest_lag = 0.0;  // music position behind the steady clock
     size_t reads = 0;
     std::set<double> distinct;
     double last = 0.0;
@@ -35,7 +36,8 @@ struct ClockWatch {
 
 // Reads the clock every few milliseconds for `length`, comparing it with a
 // steady clock started at `start`.
-ClockWatch watch_clock(Clock::time_point start, std::chrono::milliseconds length) {
+ClockWatch watch_clock(Clock::time_point start, std::chrono::milliseconds length)
+{
     ClockWatch watch;
     while (Clock::now() - start < length) {
         const double position = music_position();
@@ -54,15 +56,20 @@ ClockWatch watch_clock(Clock::time_point start, std::chrono::milliseconds length
 // Set in a child process that is about to end while the music plays.
 bool linger_at_exit = false;
 
-void linger_if_asked() {
-    if (linger_at_exit) std::this_thread::sleep_for(300ms);
+void linger_if_asked()
+{
+    if (linger_at_exit)
+        std::this_thread::sleep_for(300ms);
 }
 
 // GCC and Clang run this before every other initialiser, so the handler it
 // registers runs after every static destructor at exit, the music player's
 // included: an audio thread still running over freed samples then has a
 // dozen callbacks' time to touch them.
-[[gnu::constructor(101)]] void register_linger_at_exit() { std::atexit(linger_if_asked); }
+[[gnu::constructor(101)]] void register_linger_at_exit()
+{
+    std::atexit(linger_if_asked);
+}
 
 class MusicPlayer : public testing::Test {
 protected:
@@ -70,13 +77,15 @@ protected:
     TempDirectory scratch{"app-test"};
 };
 
-TEST_F(MusicPlayer, ReadsZeroBeforeTheMusicStarts) {
+TEST_F(MusicPlayer, ReadsZeroBeforeTheMusicStarts)
+{
     EXPECT_EQ(music_position(), 0.0);
     std::this_thread::sleep_for(30ms);
     EXPECT_EQ(music_position(), 0.0);
 }
 
-TEST_F(MusicPlayer, DeviceClockGrowsSmoothlyWithRealTime) {
+TEST_F(MusicPlayer, DeviceClockGrowsSmoothlyWithRealTime)
+{
     write_tone_mp3(scratch.file("music.mp3"), 44100, 2, 3.0, 440.0);
     testing::internal::CaptureStdout();
     const Clock::time_point start = Clock::now();
@@ -93,7 +102,8 @@ TEST_F(MusicPlayer, DeviceClockGrowsSmoothlyWithRealTime) {
     EXPECT_GT(watch.distinct.size(), watch.reads * 8 / 10);
 }
 
-TEST_F(MusicPlayer, ClockGoesOnInRealTimeAfterShortMusicEnds) {
+TEST_F(MusicPlayer, ClockGoesOnInRealTimeAfterShortMusicEnds)
+{
     write_tone_mp3(scratch.file("music.mp3"), 44100, 2, 0.3, 440.0);
     const Clock::time_point start = Clock::now();
     start_music(scratch.file("music.mp3").string(), "dummy");
@@ -106,7 +116,8 @@ TEST_F(MusicPlayer, ClockGoesOnInRealTimeAfterShortMusicEnds) {
 
 // The process ends while the audio thread runs: the device must close
 // before the player's samples and lock are destroyed.
-TEST_F(MusicPlayer, ProcessEndsCleanlyWhileTheMusicPlays) {
+TEST_F(MusicPlayer, ProcessEndsCleanlyWhileTheMusicPlays)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string path = scratch.file("music.mp3").string();
     write_tone_mp3(path, 44100, 2, 30.0, 440.0);
@@ -114,7 +125,8 @@ TEST_F(MusicPlayer, ProcessEndsCleanlyWhileTheMusicPlays) {
         EXPECT_EXIT(
             {
                 start_music(path, "dummy");
-                while (music_position() < 0.1) std::this_thread::sleep_for(10ms);
+                while (music_position() < 0.1)
+                    std::this_thread::sleep_for(10ms);
                 linger_at_exit = true;
                 std::exit(0);
             },
@@ -125,7 +137,8 @@ TEST_F(MusicPlayer, ProcessEndsCleanlyWhileTheMusicPlays) {
 
 // A header claiming far more than the file holds: one line says so, the
 // music plays what the file holds and the clock goes on past it.
-TEST_F(MusicPlayer, CraftedLengthIsSaidOnceAndTheClockGoesOnPastTheMusic) {
+TEST_F(MusicPlayer, CraftedLengthIsSaidOnceAndTheClockGoesOnPastTheMusic)
+{
     const auto path = scratch.file("music.mp3");
     write_tone_mp3(path, 44100, 2, 0.5, 440.0);
     set_announced_mp3_frames(path, 0x7fffffff);
@@ -134,7 +147,8 @@ TEST_F(MusicPlayer, CraftedLengthIsSaidOnceAndTheClockGoesOnPastTheMusic) {
     // The device clock passes the music's end only once its decoding is
     // over, and with that its line said.
     const Clock::time_point start = Clock::now();
-    while (music_position() < 0.8 && Clock::now() - start < 20s) std::this_thread::sleep_for(10ms);
+    while (music_position() < 0.8 && Clock::now() - start < 20s)
+        std::this_thread::sleep_for(10ms);
     const double position = music_position();
     stop_music();
     const std::string output = testing::internal::GetCapturedStdout();
@@ -149,9 +163,10 @@ TEST_F(MusicPlayer, CraftedLengthIsSaidOnceAndTheClockGoesOnPastTheMusic) {
 // clock that stands in when there is no device.
 class MusicControls : public MusicPlayer, public testing::WithParamInterface<const char*> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         write_tone_mp3(scratch.file("music.mp3"), 44100, 2, 40.0, 440.0);
-        testing::internal::CaptureStdout();  // the steady clock says why in a line
+        testing::internal::CaptureStdout(); // the steady clock says why in a line
         start_music(scratch.file("music.mp3").string(), GetParam());
         testing::internal::GetCapturedStdout();
     }
@@ -159,7 +174,8 @@ protected:
 
 // After a seek the clock reads from the new place, forwards or back, and is
 // never ahead of real time from there.
-TEST_P(MusicControls, SeekMovesTheClockBothWays) {
+TEST_P(MusicControls, SeekMovesTheClockBothWays)
+{
     for (const double target : {30.0, 2.0, 0.0}) {
         const Clock::time_point sought = Clock::now();
         seek_music(target);
@@ -172,7 +188,8 @@ TEST_P(MusicControls, SeekMovesTheClockBothWays) {
     EXPECT_LE(music_position(), ahead_margin);
 }
 
-TEST_P(MusicControls, PauseHoldsTheClockAndResumePlaysOnFromThere) {
+TEST_P(MusicControls, PauseHoldsTheClockAndResumePlaysOnFromThere)
+{
     seek_music(10.0);
     pause_music(true);
     EXPECT_TRUE(music_paused());
@@ -181,7 +198,7 @@ TEST_P(MusicControls, PauseHoldsTheClockAndResumePlaysOnFromThere) {
     std::this_thread::sleep_for(60ms);
     EXPECT_EQ(music_position(), held);
 
-    seek_music(20.0);  // a seek while paused moves the held place
+    seek_music(20.0); // a seek while paused moves the held place
     EXPECT_EQ(music_position(), 20.0);
     std::this_thread::sleep_for(30ms);
     EXPECT_EQ(music_position(), 20.0);
@@ -195,23 +212,25 @@ TEST_P(MusicControls, PauseHoldsTheClockAndResumePlaysOnFromThere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clocks, MusicControls, testing::Values("dummy", "no-such-driver"),
-                         [](const auto& info) {
-                             return std::string(info.param) == "dummy" ? "device" : "steady";
-                         });
+                         [](const auto& info) { return std::string(info.param) == "dummy" ? "device" : "steady"; });
 
 struct SilentCase {
     const char* name;
-    const char* file_content;  // null: no music file; "tone": a playable file
+    const char* file_content; // null: no music file; "tone": a playable file
     const char* audio_driver;
     const char* message;
 };
 
 // Test names show the case, not its bytes.
-void PrintTo(const SilentCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SilentCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class SilentFallback : public MusicPlayer, public testing::WithParamInterface<SilentCase> {};
 
-TEST_P(SilentFallback, SaysSoOnceAndRunsOnASteadyClock) {
+TEST_P(SilentFallback, SaysSoOnceAndRunsOnASteadyClock)
+{
     const SilentCase& setting = GetParam();
     const auto path = scratch.file("music.mp3");
     if (setting.file_content && std::string(setting.file_content) == "tone")
@@ -244,4 +263,4 @@ INSTANTIATE_TEST_SUITE_P(
                     SilentCase{"disk_driver_refused", "tone", "disk", "no audio output device"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

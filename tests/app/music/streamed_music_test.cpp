@@ -15,7 +15,8 @@ constexpr uint64_t small_lead = music_output_rate / 10;
 // at most.
 constexpr uint64_t untrimmed_frames = 2 * 1152;
 
-std::vector<int16_t> whole_decode(const std::filesystem::path& path) {
+std::vector<int16_t> whole_decode(const std::filesystem::path& path)
+{
     std::vector<int16_t> samples;
     std::string error;
     EXPECT_TRUE(decode_music(path.string(), &samples, &error)) << error;
@@ -24,7 +25,8 @@ std::vector<int16_t> whole_decode(const std::filesystem::path& path) {
 
 // Every frame decoded so far, copied out in pieces of an odd size so that
 // copies straddle the blocks the samples are held in.
-std::vector<int16_t> held_samples(const StreamedMusic& music) {
+std::vector<int16_t> held_samples(const StreamedMusic& music)
+{
     constexpr uint64_t piece_frames = 12345;
     std::vector<int16_t> samples;
     for (;;) {
@@ -32,7 +34,8 @@ std::vector<int16_t> held_samples(const StreamedMusic& music) {
         samples.resize(held + piece_frames * music_output_channels);
         const MusicCopy copy = music.copy_frames(held / music_output_channels, samples.data() + held, piece_frames);
         samples.resize(held + copy.frames * music_output_channels);
-        if (copy.frames < piece_frames) return samples;
+        if (copy.frames < piece_frames)
+            return samples;
     }
 }
 
@@ -50,7 +53,8 @@ protected:
 
 // Read while the worker writes: every frame published matches the whole
 // decode, the count only grows, and at the end all of it is there.
-TEST_P(StreamedDecode, PublishesOnlyFinishedFramesAndEndsWithTheWholeMusic) {
+TEST_P(StreamedDecode, PublishesOnlyFinishedFramesAndEndsWithTheWholeMusic)
+{
     const StreamCase& source = GetParam();
     const auto path = scratch.file("music.mp3");
     write_tone_mp3(path, source.rate, source.channels, source.seconds, 441.0);
@@ -64,7 +68,7 @@ TEST_P(StreamedDecode, PublishesOnlyFinishedFramesAndEndsWithTheWholeMusic) {
     std::vector<int16_t> piece(1000 * music_output_channels);
     EXPECT_EQ(music.copy_frames(0, piece.data(), 1000).frames, std::min<uint64_t>(1000, expected_frames));
 
-    uint64_t checked = 0;  // frames compared so far
+    uint64_t checked = 0; // frames compared so far
     bool complete = false;
     while (!complete) {
         const MusicCopy copy = music.copy_frames(checked, piece.data(), 1000);
@@ -90,14 +94,16 @@ INSTANTIATE_TEST_SUITE_P(Sources, StreamedDecode,
                                          StreamCase{"stereo_48000Hz", 48000, 2, 12.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-std::vector<char> read_bytes(const std::filesystem::path& path) {
+std::vector<char> read_bytes(const std::filesystem::path& path)
+{
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 // Starts the music, lets the worker decode it to its end, and returns what
 // was said on standard output meanwhile.
-std::string decode_to_the_end(StreamedMusic& music, const std::filesystem::path& path) {
+std::string decode_to_the_end(StreamedMusic& music, const std::filesystem::path& path)
+{
     testing::internal::CaptureStdout();
     std::string error;
     const bool started = music.start(path.string(), small_lead, &error);
@@ -123,7 +129,8 @@ protected:
 
 // A fault past the lead is found by the worker: one line says where, the
 // music ends there in silence, and no sample past it is offered.
-TEST_P(StreamedFault, SaysWhereInOneLineAndEndsTheMusicThere) {
+TEST_P(StreamedFault, SaysWhereInOneLineAndEndsTheMusicThere)
+{
     const auto path = scratch.file("music.mp3");
     write_tone_mp3(path, 44100, 2, 20.0, 441.0);
     std::vector<char> bytes = read_bytes(path);
@@ -164,7 +171,8 @@ protected:
     TempDirectory scratch{"app-test"};
 };
 
-TEST_P(StreamedCraftedLength, PlaysWhatTheFileHoldsAndSaysItIsCutShort) {
+TEST_P(StreamedCraftedLength, PlaysWhatTheFileHoldsAndSaysItIsCutShort)
+{
     const auto path = scratch.file("music.mp3");
     write_tone_mp3(path, 44100, 2, 2.0, 441.0);
     const uint64_t true_frames = whole_decode(path).size() / music_output_channels;
@@ -189,7 +197,10 @@ struct UnannouncedCase {
     std::vector<SoundStretch> stretches;
 };
 
-void PrintTo(const UnannouncedCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const UnannouncedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class StreamedUnannouncedLength : public testing::TestWithParam<UnannouncedCase> {
 protected:
@@ -200,7 +211,8 @@ protected:
 // size: far too short when it starts loud and goes quiet, far too long the
 // other way round. Neither guess is a claim: it plays to its end, and
 // nothing is said.
-TEST_P(StreamedUnannouncedLength, PlaysToItsEndWithoutALine) {
+TEST_P(StreamedUnannouncedLength, PlaysToItsEndWithoutALine)
+{
     const auto path = scratch.file("music.mp3");
     const uint64_t encoded_frames = write_untagged_vbr_mp3(path, GetParam().stretches);
 
@@ -211,15 +223,15 @@ TEST_P(StreamedUnannouncedLength, PlaysToItsEndWithoutALine) {
     EXPECT_LE(held_frames, encoded_frames + untrimmed_frames);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, StreamedUnannouncedLength,
-    testing::Values(UnannouncedCase{"loud_then_long_silence", {{1.0, true}, {40.0, false}}},
-                    UnannouncedCase{"long_silence_then_loud", {{4.0, false}, {2.0, true}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, StreamedUnannouncedLength,
+                         testing::Values(UnannouncedCase{"loud_then_long_silence", {{1.0, true}, {40.0, false}}},
+                                         UnannouncedCase{"long_silence_then_loud", {{4.0, false}, {2.0, true}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Destroyed while its worker is mid-way: the worker is stopped and joined
 // (a leak or a use after free shows under the sanitizers).
-TEST(StreamedMusicLifetime, EndsWhileTheWorkerDecodes) {
+TEST(StreamedMusicLifetime, EndsWhileTheWorkerDecodes)
+{
     TempDirectory scratch("app-test");
     const auto path = scratch.file("music.mp3");
     write_tone_mp3(path, 44100, 2, 60.0, 441.0);
@@ -240,20 +252,24 @@ enum class Decoding { streamed, whole };
 struct CapCase {
     const char* name;
     double file_seconds;
-    bool said;  // the line about the cap
+    bool said; // the line about the cap
 };
 
-void PrintTo(const CapCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const CapCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class CappedDecode : public testing::TestWithParam<std::tuple<Decoding, CapCase>> {
 protected:
     TempDirectory scratch{"app-test"};
 };
 
-constexpr uint64_t test_cap_frames = 6 * music_output_rate;  // 0.1 minutes
+constexpr uint64_t test_cap_frames = 6 * music_output_rate; // 0.1 minutes
 
 // The samples decoded with the test's cap, and what was said on the way.
-std::vector<int16_t> capped_decode(Decoding decoding, const std::filesystem::path& path, std::string* output) {
+std::vector<int16_t> capped_decode(Decoding decoding, const std::filesystem::path& path, std::string* output)
+{
     if (decoding == Decoding::streamed) {
         StreamedMusic music(test_cap_frames);
         *output = decode_to_the_end(music, path);
@@ -267,7 +283,8 @@ std::vector<int16_t> capped_decode(Decoding decoding, const std::filesystem::pat
     return samples;
 }
 
-TEST_P(CappedDecode, EndsAtTheCapWithOneLine) {
+TEST_P(CappedDecode, EndsAtTheCapWithOneLine)
+{
     const auto [decoding, cap_case] = GetParam();
     const auto path = scratch.file("music.mp3");
     write_tone_mp3(path, 44100, 2, cap_case.file_seconds, 441.0);
@@ -285,14 +302,13 @@ TEST_P(CappedDecode, EndsAtTheCapWithOneLine) {
     EXPECT_TRUE(std::equal(samples.begin(), samples.end(), whole.begin())) << "not the music's start";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lengths, CappedDecode,
-    testing::Combine(testing::Values(Decoding::streamed, Decoding::whole),
-                     testing::Values(CapCase{"longer_than_the_cap", 10.0, true},
-                                     CapCase{"shorter_than_the_cap", 4.0, false})),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param) == Decoding::whole ? "whole_" : "streamed_") +
-               std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Lengths, CappedDecode,
+                         testing::Combine(testing::Values(Decoding::streamed, Decoding::whole),
+                                          testing::Values(CapCase{"longer_than_the_cap", 10.0, true},
+                                                          CapCase{"shorter_than_the_cap", 4.0, false})),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == Decoding::whole ? "whole_" : "streamed_") +
+                                    std::get<1>(info.param).name;
+                         });
 
-}  // namespace
+} // namespace

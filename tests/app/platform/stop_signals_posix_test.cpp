@@ -11,7 +11,8 @@
 namespace {
 
 // Says on standard error which request was seen, then ends normally.
-[[noreturn]] void report_request_and_exit() {
+[[noreturn]] void report_request_and_exit()
+{
     const char* name = stop_request_name();
     std::fprintf(stderr, "request: %s\n", name ? name : "none");
     std::exit(0);
@@ -19,12 +20,15 @@ namespace {
 
 struct FirstSignalCase {
     const char* name;
-    int signal;  // 0: none is sent
+    int signal; // 0: none is sent
     bool ignored_at_start;
     const char* reported;
 };
 
-void PrintTo(const FirstSignalCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FirstSignalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const FirstSignalCase first_signal_cases[] = {
     {"none", 0, false, "request: none"},
@@ -36,13 +40,16 @@ const FirstSignalCase first_signal_cases[] = {
 
 class FirstStopSignal : public testing::TestWithParam<FirstSignalCase> {};
 
-TEST_P(FirstStopSignal, IsNamedAndTheProcessGoesOn) {
+TEST_P(FirstStopSignal, IsNamedAndTheProcessGoesOn)
+{
     const FirstSignalCase& setting = GetParam();
     EXPECT_EXIT(
         {
-            if (setting.ignored_at_start) std::signal(setting.signal, SIG_IGN);
+            if (setting.ignored_at_start)
+                std::signal(setting.signal, SIG_IGN);
             watch_stop_signals();
-            if (setting.signal != 0) std::raise(setting.signal);
+            if (setting.signal != 0)
+                std::raise(setting.signal);
             report_request_and_exit();
         },
         testing::ExitedWithCode(0), setting.reported);
@@ -57,20 +64,21 @@ struct SecondSignalCase {
     int second;
 };
 
-void PrintTo(const SecondSignalCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SecondSignalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const SecondSignalCase second_signal_cases[] = {
-    {"sigint_twice", SIGINT, SIGINT},
-    {"sigterm_twice", SIGTERM, SIGTERM},
-    {"sigint_then_sigterm", SIGINT, SIGTERM},
-    {"sigterm_then_sigint", SIGTERM, SIGINT},
-    {"sighup_then_sigint", SIGHUP, SIGINT},
-    {"sigterm_then_sighup", SIGTERM, SIGHUP},
+    {"sigint_twice", SIGINT, SIGINT},         {"sigterm_twice", SIGTERM, SIGTERM},
+    {"sigint_then_sigterm", SIGINT, SIGTERM}, {"sigterm_then_sigint", SIGTERM, SIGINT},
+    {"sighup_then_sigint", SIGHUP, SIGINT},   {"sigterm_then_sighup", SIGTERM, SIGHUP},
 };
 
 class SecondStopSignal : public testing::TestWithParam<SecondSignalCase> {};
 
-TEST_P(SecondStopSignal, EndsTheProcessAtOnce) {
+TEST_P(SecondStopSignal, EndsTheProcessAtOnce)
+{
     const SecondSignalCase& setting = GetParam();
     EXPECT_EXIT(
         {
@@ -85,4 +93,4 @@ TEST_P(SecondStopSignal, EndsTheProcessAtOnce) {
 INSTANTIATE_TEST_SUITE_P(Signals, SecondStopSignal, testing::ValuesIn(second_signal_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

@@ -85,8 +85,7 @@ struct Rehearsal {
     {
         const size_t said = count_of(run->output(), "Tracks read again");
         ASSERT_TRUE(write_track_file((folder.path() / "sync_LightRight.track").string(), {{0, 0.25f, 0}}));
-        watch.pump_until(
-            [&] { return count_of(run->output(), "Tracks read again") > said || run->has_exited(); }, 30s);
+        watch.pump_until([&] { return count_of(run->output(), "Tracks read again") > said || run->has_exited(); }, 30s);
         ASSERT_GT(count_of(run->output(), "Tracks read again"), said) << pass_output_on(*run);
     }
 
@@ -196,8 +195,7 @@ TEST(Rehearsing, SpacePausesKeysSeekAndSpaceResumes)
         press_key(show.watch, seek.key);
         expected += seek.change;
         show.watch.pump_until(
-            [&] { return std::abs(frame_times(show.watch).back() - expected) < 1e-5 || show.run->has_exited(); },
-            60s);
+            [&] { return std::abs(frame_times(show.watch).back() - expected) < 1e-5 || show.run->has_exited(); }, 60s);
         EXPECT_NEAR(frame_times(show.watch).back(), expected, 1e-5);
         const std::vector<double> after = show.frames_after(3);
         ASSERT_FALSE(after.empty());
@@ -246,7 +244,6 @@ TEST(Rehearsing, RewrittenTrackFilePlaysAndAHalfWrittenOneChangesNothing)
     EXPECT_NE(show.run->output().find("Tracks read again: 1 changed file"), std::string::npos);
     show.end_with_escape();
 }
-
 
 // Neither a FIFO nor a link to one is ever opened: frames and lights go on,
 // each file is named once, and a stop request ends the run as ever.

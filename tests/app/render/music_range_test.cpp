@@ -39,10 +39,9 @@ TEST_P(MusicRange, StartsAtItsTimeAndIsSilentPastTheMusic)
 }
 
 const RangeCase range_cases[] = {
-    {0.0, 100, 0, 100},
-    {0.5, 1000, 22050, 1000},     // 0.5 s at 44100 Hz
-    {0.6, 10000, 26460, 3540},    // runs past the end of the music
-    {1.0, 50, 44100, 0},          // starts after the music
+    {0.0, 100, 0, 100},        {0.5, 1000, 22050, 1000}, // 0.5 s at 44100 Hz
+    {0.6, 10000, 26460, 3540},                           // runs past the end of the music
+    {1.0, 50, 44100, 0},                                 // starts after the music
     {0.25, 0, 11025, 0},
 };
 

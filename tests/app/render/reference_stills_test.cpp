@@ -28,9 +28,9 @@ TEST_P(ReferenceStill, MatchesTheReferencePicture)
     char name[32];
     std::snprintf(name, sizeof name, "still_%03ds.png", GetParam());
     const TempDirectory output("reference-still", {.keepAfterFailure = true});
-    const CommandRun run = run_render(ZARMUN_PRODUCTION_DIR,
-                                      "--still " + std::to_string(GetParam()) + " " +
-                                          shell_quoted(output.file(name).string()) + " --size 425x225");
+    const CommandRun run =
+        run_render(ZARMUN_PRODUCTION_DIR, "--still " + std::to_string(GetParam()) + " " +
+                                              shell_quoted(output.file(name).string()) + " --size 425x225");
     ASSERT_EQ(run.status, 0);
     const Picture rendered = read_png(output.file(name));
     const Picture reference = read_png(fs::path(ZARMUN_REFERENCE_STILLS) / name);

@@ -61,18 +61,18 @@ CommandRun run_render(const fs::path& folder, const std::string& arguments, cons
 CommandRun run_render_with_file_size_limit(const fs::path& folder, const std::string& arguments, int kibibytes)
 {
     // bash counts the limit in kibibytes (a POSIX sh in 512-byte blocks).
-    const std::string inner = "ulimit -f " + std::to_string(kibibytes) + " && " +
-                              render_command(folder, arguments, "", ZARMUN_PROGRAM);
+    const std::string inner =
+        "ulimit -f " + std::to_string(kibibytes) + " && " + render_command(folder, arguments, "", ZARMUN_PROGRAM);
     return run_in(folder, "bash -c '" + inner + "'");
 }
 
 std::vector<StreamFacts> stream_facts(const fs::path& video)
 {
-    const std::string output = tool_output(
-        "ffprobe -v error -count_frames -show_entries "
-        "stream=codec_name,pix_fmt,width,height,nb_read_frames,duration,sample_rate,channels " +
-            shell_quoted(video.string()),
-        video);
+    const std::string output =
+        tool_output("ffprobe -v error -count_frames -show_entries "
+                    "stream=codec_name,pix_fmt,width,height,nb_read_frames,duration,sample_rate,channels " +
+                        shell_quoted(video.string()),
+                    video);
     std::vector<StreamFacts> streams;
     std::istringstream lines(output);
     std::string line;
@@ -89,14 +89,22 @@ std::vector<StreamFacts> stream_facts(const fs::path& video)
         const std::string value = line.substr(equals + 1);
         StreamFacts& stream = streams.back();
         const bool number = value != "N/A" && !value.empty();
-        if (key == "codec_name") stream.codec = value;
-        if (key == "pix_fmt") stream.pixelFormat = value;
-        if (key == "width" && number) stream.width = std::stoi(value);
-        if (key == "height" && number) stream.height = std::stoi(value);
-        if (key == "nb_read_frames" && number) stream.frames = std::stoll(value);
-        if (key == "duration" && number) stream.seconds = std::stod(value);
-        if (key == "sample_rate" && number) stream.sampleRate = std::stoi(value);
-        if (key == "channels" && number) stream.channels = std::stoi(value);
+        if (key == "codec_name")
+            stream.codec = value;
+        if (key == "pix_fmt")
+            stream.pixelFormat = value;
+        if (key == "width" && number)
+            stream.width = std::stoi(value);
+        if (key == "height" && number)
+            stream.height = std::stoi(value);
+        if (key == "nb_read_frames" && number)
+            stream.frames = std::stoll(value);
+        if (key == "duration" && number)
+            stream.seconds = std::stod(value);
+        if (key == "sample_rate" && number)
+            stream.sampleRate = std::stoi(value);
+        if (key == "channels" && number)
+            stream.channels = std::stoi(value);
     }
     return streams;
 }
@@ -113,7 +121,8 @@ std::vector<Picture> decoded_frames(const fs::path& video, uint32_t width, uint3
     EXPECT_EQ(bytes.size() % frameBytes, 0u) << "not whole frames of " << width << " x " << height;
     std::vector<Picture> frames;
     for (size_t at = 0; at + frameBytes <= bytes.size(); at += frameBytes) {
-        frames.push_back(Picture{width, height, std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + frameBytes)});
+        frames.push_back(
+            Picture{width, height, std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + frameBytes)});
     }
     return frames;
 }

@@ -58,9 +58,13 @@ void lay_out_render_production(const fs::path& folder)
     options.tracks.assign(std::begin(moving_tracks), std::end(moving_tracks));
     write_production_files(folder, options);
     write_text_file(folder / "config.toml", config_text(options));
-    write_tone_mp3(folder / "assets_export" / "space_noise.mp3",
-                   {.sample_rate = static_cast<int>(music_output_rate), .channels = 2, .seconds = music_seconds,
-                    .frequency = 440.0, .amplitude = 16000.0, .silent_start = tone_start, .both_channels = true});
+    write_tone_mp3(folder / "assets_export" / "space_noise.mp3", {.sample_rate = static_cast<int>(music_output_rate),
+                                                                  .channels = 2,
+                                                                  .seconds = music_seconds,
+                                                                  .frequency = 440.0,
+                                                                  .amplitude = 16000.0,
+                                                                  .silent_start = tone_start,
+                                                                  .both_channels = true});
 }
 
 // One folder and one clip for the tests that only read it.
@@ -124,8 +128,7 @@ TEST_F(RenderedClip, AwayFromATerminalWritesAProgressLineAtEachTenth)
 
 TEST_F(RenderedClip, SaysWhatItWroteInItsLastLine)
 {
-    EXPECT_NE(clipRun->out.find("Wrote clip.mp4: 1.00 s, 12 frames of 320 x 180, "), std::string::npos)
-        << clipRun->out;
+    EXPECT_NE(clipRun->out.find("Wrote clip.mp4: 1.00 s, 12 frames of 320 x 180, "), std::string::npos) << clipRun->out;
     EXPECT_NE(clipRun->out.find("frame 12 of 12 (100 %)"), std::string::npos) << clipRun->out;
     std::vector<std::string> expected = laidOut;
     expected.push_back("clip.mp4");
@@ -281,7 +284,8 @@ TEST_P(LightsStripStill, ShowsTheColoursTheLightsRuleGivesForTheTracksAtThatTime
     const TempDirectory folder("render-strip", {.keepAfterFailure = true});
     lay_out_render_production(folder.path());
     const double seconds = GetParam();
-    const CommandRun run = run_render(folder.path(), "--still " + std::to_string(seconds) + " strip.png --lights-strip");
+    const CommandRun run =
+        run_render(folder.path(), "--still " + std::to_string(seconds) + " strip.png --lights-strip");
     ASSERT_EQ(run.status, 0);
     const Picture still = read_png(folder.file("strip.png"));
     const uint32_t stripHeight = still.height - clip_height;
@@ -292,7 +296,8 @@ TEST_P(LightsStripStill, ShowsTheColoursTheLightsRuleGivesForTheTracksAtThatTime
                                  track_names::LightRight};
     std::vector<LightColour> seen;
     for (size_t group = 0; group < lights_layout::group_count; ++group) {
-        const float value = static_cast<float>(evaluate_track(fixture_track(groupTracks[group]), seconds * rows_per_second));
+        const float value =
+            static_cast<float>(evaluate_track(fixture_track(groupTracks[group]), seconds * rows_per_second));
         const LightColour expected = light_colour(value);
         for (size_t entry = lights_layout::group_first_entry[group];
              entry < lights_layout::group_first_entry[group + 1]; ++entry) {
@@ -411,8 +416,8 @@ uintmax_t unnamed_file_bytes(pid_t pid, const fs::path& folder)
 {
     const std::string prefix = fs::canonical(folder).string() + "/#";
     std::error_code error;
-    for (fs::directory_iterator entry("/proc/" + std::to_string(pid) + "/fd", error), end;
-         !error && entry != end; entry.increment(error)) {
+    for (fs::directory_iterator entry("/proc/" + std::to_string(pid) + "/fd", error), end; !error && entry != end;
+         entry.increment(error)) {
         const std::string target = fs::read_symlink(entry->path(), error).string();
         if (!error && target.starts_with(prefix) && target.ends_with(" (deleted)")) {
             const uintmax_t bytes = fs::file_size(entry->path(), error); // through the link, the file's own size
@@ -609,7 +614,8 @@ TEST_P(TwoRendersToOneName, BothEndAndTheFileAtTheNameIsWhole)
     for (const CommandRun& run : runs) {
         const std::string said = run.out + run.err;
         EXPECT_TRUE(run.status == 0 || (run.status == 1 && std::count(said.begin(), said.end(), '\n') == 1))
-            << run.status << ":\n" << said;
+            << run.status << ":\n"
+            << said;
     }
     EXPECT_EQ(files_in(out), std::vector<std::string>{shared.name});
     shared.expect_whole(out / shared.name);

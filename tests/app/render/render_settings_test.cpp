@@ -128,14 +128,12 @@ const RefusalCase refusal_cases[] = {
     {"SizeWithoutHeight", with(video(), [](CommandLine& l) { l.size = "640x"; }), window_width,
      "--size: \"640x\" is not WIDTHxHEIGHT in pixels"},
     {"SizeWords", with(video(), [](CommandLine& l) { l.size = "big"; }), window_width, "\"big\" is not WIDTHxHEIGHT"},
-    {"SizeNegative", with(video(), [](CommandLine& l) { l.size = "-640x360"; }), window_width,
-     "is not WIDTHxHEIGHT"},
+    {"SizeNegative", with(video(), [](CommandLine& l) { l.size = "-640x360"; }), window_width, "is not WIDTHxHEIGHT"},
     {"SizeZero", with(video(), [](CommandLine& l) { l.size = "0x360"; }), window_width,
      "--size 0x360: width and height must be from 1 to 8192 pixels"},
     {"SizeTooLarge", with(video(), [](CommandLine& l) { l.size = "8193x100"; }), window_width,
      "must be from 1 to 8192"},
-    {"SizeHuge", with(video(), [](CommandLine& l) { l.size = "99999999999x1"; }), window_width,
-     "is not WIDTHxHEIGHT"},
+    {"SizeHuge", with(video(), [](CommandLine& l) { l.size = "99999999999x1"; }), window_width, "is not WIDTHxHEIGHT"},
     {"WindowTooLargeForARender", video(), 20000, "The window size in config.toml, 20000 x 900, is larger"},
     {"FpsZero", with(video(), [](CommandLine& l) { l.fps = 0; }), window_width,
      "--fps 0: the frame rate must be from 1 to 240"},
@@ -150,14 +148,29 @@ const RefusalCase refusal_cases[] = {
      "--to 122.5 is outside the production"},
     {"ToJustPastTheEnd", with(video(), [](CommandLine& l) { l.to = 122.0000001; }), window_width,
      "--to 122.0000001 is outside the production"},
-    {"FromEqualsTo", with(video(), [](CommandLine& l) { l.from = 5.0; l.to = 5.0; }), window_width,
-     "--from 5 is not before --to 5"},
-    {"FromAfterTo", with(video(), [](CommandLine& l) { l.from = 9.0; l.to = 4.0; }), window_width,
-     "--from 9 is not before --to 4"},
+    {"FromEqualsTo",
+     with(video(),
+          [](CommandLine& l) {
+              l.from = 5.0;
+              l.to = 5.0;
+          }),
+     window_width, "--from 5 is not before --to 5"},
+    {"FromAfterTo",
+     with(video(),
+          [](CommandLine& l) {
+              l.from = 9.0;
+              l.to = 4.0;
+          }),
+     window_width, "--from 9 is not before --to 4"},
     {"FromNotANumber", with(video(), [](CommandLine& l) { l.from = std::nan(""); }), window_width,
      "--from nan is outside the production"},
-    {"NoWholeFrame", with(video(), [](CommandLine& l) { l.from = 1.0; l.to = 1.001; }), window_width,
-     "holds no frame at 60 frames per second"},
+    {"NoWholeFrame",
+     with(video(),
+          [](CommandLine& l) {
+              l.from = 1.0;
+              l.to = 1.001;
+          }),
+     window_width, "holds no frame at 60 frames per second"},
     {"StillBeforeTheStart", still(-0.5), window_width, "--still -0.5 is outside the production"},
     {"StillAfterTheEnd", still(200), window_width, "--still 200 is outside the production"},
 };

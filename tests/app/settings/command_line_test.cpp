@@ -25,8 +25,8 @@ TEST(CommandLine, NoOptionsIsTheShow)
 
 TEST(CommandLine, RenderOptionsAreTakenAsGiven)
 {
-    const CommandLine line = parse({"--render", "out.mp4", "--fps", "25", "--size", "640x360", "--from", "1.5",
-                                    "--to", "3", "--lights-strip"});
+    const CommandLine line = parse(
+        {"--render", "out.mp4", "--fps", "25", "--size", "640x360", "--from", "1.5", "--to", "3", "--lights-strip"});
     EXPECT_EQ(line.mode, RunMode::render_video);
     EXPECT_EQ(line.outputPath, "out.mp4");
     EXPECT_EQ(line.fps, 25);

@@ -12,7 +12,10 @@ struct GoodConfigCase {
 };
 
 // Test names show the case, not its bytes.
-void PrintTo(const GoodConfigCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const GoodConfigCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const GoodConfigCase good_configs[] = {
     {"tables",
@@ -48,7 +51,8 @@ const GoodConfigCase good_configs[] = {
 
 class GoodConfig : public testing::TestWithParam<GoodConfigCase> {};
 
-TEST_P(GoodConfig, ReadsTheFiveValues) {
+TEST_P(GoodConfig, ReadsTheFiveValues)
+{
     TempDirectory scratch("app-test");
     write_text_file(scratch.file("config.toml"), GetParam().text);
     const Config config = read_config(scratch.file("config.toml").string());
@@ -65,13 +69,16 @@ INSTANTIATE_TEST_SUITE_P(Files, GoodConfig, testing::ValuesIn(good_configs),
 
 struct BadConfigCase {
     const char* name;
-    const char* text;  // null: no file at all
+    const char* text; // null: no file at all
     const char* first_line_mentions;
-    const char* library_text_mentions;  // from the TOML library's report; null: none expected
+    const char* library_text_mentions; // from the TOML library's report; null: none expected
 };
 
 // Test names show the case, not its bytes.
-void PrintTo(const BadConfigCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const BadConfigCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 constexpr const char* complete_lights = "[lights]\nurl = \"127.0.0.1\"\nport = 9000\n";
 
@@ -89,11 +96,9 @@ const BadConfigCase bad_configs[] = {
     {"float_width", "[window]\nwidth = 1700.0\n", "window.width is missing or is not an integer", "width"},
     {"integer_fullscreen", "[window]\nwidth = 1\nheight = 2\nfullscreen = 1\n",
      "window.fullscreen is missing or is not a boolean", "fullscreen"},
-    {"url_not_a_string",
-     "[window]\nwidth = 1\nheight = 2\nfullscreen = false\n[lights]\nurl = 127\nport = 1\n",
+    {"url_not_a_string", "[window]\nwidth = 1\nheight = 2\nfullscreen = false\n[lights]\nurl = 127\nport = 1\n",
      "lights.url is missing or is not a string", "url"},
-    {"port_as_string",
-     "[window]\nwidth = 1\nheight = 2\nfullscreen = false\n[lights]\nurl = \"a\"\nport = \"9000\"\n",
+    {"port_as_string", "[window]\nwidth = 1\nheight = 2\nfullscreen = false\n[lights]\nurl = \"a\"\nport = \"9000\"\n",
      "lights.port is missing or is not an integer", "port"},
     {"zero_width", "[window]\nwidth = 0\nheight = 2\nfullscreen = false\n",
      "window.width must be a positive number of pixels (at most 2147483647), not 0", nullptr},
@@ -104,8 +109,7 @@ const BadConfigCase bad_configs[] = {
      "window.width must be a positive number of pixels (at most 2147483647), not 4294968996", nullptr},
     {"negative_width_beyond_32_bits", "[window]\nwidth = -4294965596\nheight = 2\nfullscreen = false\n",
      "window.width must be a positive number of pixels (at most 2147483647), not -4294965596", nullptr},
-    {"port_above_16_bits",
-     "[window]\nwidth = 1\nheight = 2\nfullscreen = false\n[lights]\nurl = \"a\"\nport = 65536\n",
+    {"port_above_16_bits", "[window]\nwidth = 1\nheight = 2\nfullscreen = false\n[lights]\nurl = \"a\"\nport = 65536\n",
      "lights.port must be a UDP port from 1 to 65535, or 0 or less for no lights, not 65536", nullptr},
     {"port_whose_low_16_bits_are_9000",
      "[window]\nwidth = 1\nheight = 2\nfullscreen = false\n[lights]\nurl = \"a\"\nport = 74536\n",
@@ -113,16 +117,17 @@ const BadConfigCase bad_configs[] = {
     {"port_below_32_bits",
      "[window]\nwidth = 1\nheight = 2\nfullscreen = false\n[lights]\nurl = \"a\"\nport = -2147483649\n",
      "lights.port must be a UDP port from 1 to 65535, or 0 or less for no lights, not -2147483649", nullptr},
-    {"latin1_comment", "# caf\xe9\n[window]\nwidth = 1\n", "not UTF-8 text (invalid byte 0xe9 at offset 5)",
-     nullptr},
+    {"latin1_comment", "# caf\xe9\n[window]\nwidth = 1\n", "not UTF-8 text (invalid byte 0xe9 at offset 5)", nullptr},
 };
 
 class BadConfig : public testing::TestWithParam<BadConfigCase> {};
 
-TEST_P(BadConfig, ThrowsOneClearMessage) {
+TEST_P(BadConfig, ThrowsOneClearMessage)
+{
     TempDirectory scratch("app-test");
     const std::string path = scratch.file("config.toml").string();
-    if (GetParam().text) write_text_file(path, GetParam().text);
+    if (GetParam().text)
+        write_text_file(path, GetParam().text);
     try {
         read_config(path);
         FAIL() << "no ConfigError";
@@ -143,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(Files, BadConfig, testing::ValuesIn(bad_configs),
 
 // The TOML library reads past its buffer on these bytes; they must never
 // reach it.
-TEST(ConfigFile, InvalidUtf8InsideAStringIsRefusedBeforeParsing) {
+TEST(ConfigFile, InvalidUtf8InsideAStringIsRefusedBeforeParsing)
+{
     const std::string path = std::string(ZARMUN_APP_FIXTURES) + "/invalid_utf8_in_string.toml";
     try {
         read_config(path);
@@ -154,7 +160,8 @@ TEST(ConfigFile, InvalidUtf8InsideAStringIsRefusedBeforeParsing) {
 }
 
 // Four kilobytes of brackets ran the TOML library out of stack.
-TEST(ConfigFile, DeepNestingIsRefusedBeforeParsing) {
+TEST(ConfigFile, DeepNestingIsRefusedBeforeParsing)
+{
     TempDirectory scratch("app-test");
     const std::string path = scratch.file("config.toml").string();
     write_text_file(path, "[window]\nwidth = 1\nx = " + std::string(20000, '[') + std::string(20000, ']') + "\n");
@@ -168,11 +175,12 @@ TEST(ConfigFile, DeepNestingIsRefusedBeforeParsing) {
 
 // A link to a huge file (a disk image, a log) is refused from its size,
 // without reading it.
-TEST(ConfigFile, AFileLargerThanASettingsFileIsRefusedUnread) {
+TEST(ConfigFile, AFileLargerThanASettingsFileIsRefusedUnread)
+{
     TempDirectory scratch("app-test");
     const std::filesystem::path huge = scratch.file("huge.img");
     write_text_file(huge, "[window]\n");
-    std::filesystem::resize_file(huge, std::uintmax_t{1} << 30);  // sparse: takes no room
+    std::filesystem::resize_file(huge, std::uintmax_t{1} << 30); // sparse: takes no room
     std::filesystem::create_symlink(huge, scratch.file("config.toml"));
     const std::string path = scratch.file("config.toml").string();
     try {
@@ -184,10 +192,11 @@ TEST(ConfigFile, AFileLargerThanASettingsFileIsRefusedUnread) {
     }
 }
 
-TEST(ConfigFile, ADirectoryIsNotAConfigFile) {
+TEST(ConfigFile, ADirectoryIsNotAConfigFile)
+{
     TempDirectory scratch("app-test");
     std::filesystem::create_directory(scratch.file("config.toml"));
     EXPECT_THROW(read_config(scratch.file("config.toml").string()), ConfigError);
 }
 
-}  // namespace
+} // namespace

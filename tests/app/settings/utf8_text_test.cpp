@@ -12,11 +12,14 @@ using namespace std::string_view_literals;
 struct Utf8Case {
     const char* name;
     std::string_view text;
-    std::optional<size_t> first_invalid;  // nothing: all of it is UTF-8
+    std::optional<size_t> first_invalid; // nothing: all of it is UTF-8
 };
 
 // Test names show the case, not its bytes.
-void PrintTo(const Utf8Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Utf8Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const Utf8Case cases[] = {
     {"empty", ""sv, std::nullopt},
@@ -43,11 +46,12 @@ const Utf8Case cases[] = {
 
 class Utf8Text : public testing::TestWithParam<Utf8Case> {};
 
-TEST_P(Utf8Text, FindsTheFirstIllFormedSequence) {
+TEST_P(Utf8Text, FindsTheFirstIllFormedSequence)
+{
     EXPECT_EQ(first_invalid_utf8_byte(GetParam().text), GetParam().first_invalid);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, Utf8Text, testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

@@ -75,8 +75,7 @@ TEST(GeneratedProduction, PlaysForSomeSecondsAndEndsOnTheCloseRequest)
     ASSERT_TRUE(run.started());
 
     // About three seconds of frames at this machine's software-rendered rate.
-    const bool playing =
-        watch.pump_until([&] { return watch.title_changes().size() >= 25 || run.has_exited(); }, 120s);
+    const bool playing = watch.pump_until([&] { return watch.title_changes().size() >= 25 || run.has_exited(); }, 120s);
     const std::string earlyOutput = run.output();
     ASSERT_TRUE(playing && !run.has_exited()) << earlyOutput;
     const std::regex title(R"(^Zar Mun - \d+\.\d{6}s$)");

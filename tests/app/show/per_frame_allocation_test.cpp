@@ -24,27 +24,34 @@ namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
 
-void note_allocation() {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+void note_allocation()
+{
+    if (counting.load(std::memory_order_relaxed))
+        allocations.fetch_add(1, std::memory_order_relaxed);
 }
 
 double fake_music_seconds = 0.0;
-double fake_music_clock() { return fake_music_seconds; }
+double fake_music_clock()
+{
+    return fake_music_seconds;
+}
 
-TEST(PerFramePath, AllocatesNothing) {
+TEST(PerFramePath, AllocatesNothing)
+{
     TempDirectory scratch("app-test");
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(scratch.path());
     using namespace track_names;
     const char* light_tracks[] = {LightRight, LightLeft, LightBack, LightFront};
     for (const char* name : light_tracks)
-        ASSERT_TRUE(write_track_file(track_file_path("sync", name),
-                                     {{0, 0.0f, 1}, {10, 1.0f, 2}, {20, 3.0f, 0}}));
+        ASSERT_TRUE(write_track_file(track_file_path("sync", name), {{0, 0.0f, 1}, {10, 1.0f, 2}, {20, 3.0f, 0}}));
     set_track_device(create_track_device("sync"));
-    for (const char* name : light_tracks) ASSERT_NE(register_track(name), nullptr);
+    for (const char* name : light_tracks)
+        ASSERT_NE(register_track(name), nullptr);
     // The paths made absolute: the test leaves the folder before it plays.
     TrackFileWatch watch = watch_track_files(*current_track_device());
-    for (TrackFileStamp& stamp : watch.stamps) stamp.path = (scratch.path() / stamp.path).string();
+    for (TrackFileStamp& stamp : watch.stamps)
+        stamp.path = (scratch.path() / stamp.path).string();
     TrackReloader reloader(std::move(watch), current_track_device()->io, std::chrono::milliseconds(1));
     std::vector<std::string> notices;
     wait_for_looks(reloader, 1); // a thread's start allocates: the helper is under way before counting
@@ -100,9 +107,10 @@ TEST(PerFramePath, AllocatesNothing) {
     const double t = 0.96;
     EXPECT_NEAR(last_front, 1.0 + (3.0 - 2.0 * t) * t * t * 2.0, 1e-5);
     int received = 0;
-    while (receiver.receive(100) == 152u) ++received;
+    while (receiver.receive(100) == 152u)
+        ++received;
     EXPECT_EQ(received, frames);
     close_lights();
 }
 
-}  // namespace
+} // namespace

@@ -76,8 +76,7 @@ TEST_P(ShortRun, PlaysThenEndsAfterAtMostOneMoreFrame)
 
     ProgramRun run({ZARMUN_PROGRAM, folder.path()});
     ASSERT_TRUE(run.started());
-    const bool playing = watch.pump_until(
-        [&] { return receiver.count() >= 40 || run.has_exited(); }, 120s);
+    const bool playing = watch.pump_until([&] { return receiver.count() >= 40 || run.has_exited(); }, 120s);
     ASSERT_TRUE(playing && !run.has_exited()) << pass_output_on(run);
     watch.pump_until([&] { return frame_times(watch).size() >= 10; }, 10s);
 
@@ -117,7 +116,11 @@ const ShortRunCase short_run_cases[] = {
     {"SIGTERM", Ending::sigterm, "Stop requested (SIGTERM); ending the run\n"},
 };
 
-template <typename Case> std::string case_name(const testing::TestParamInfo<Case>& info) { return info.param.name; }
+template <typename Case>
+std::string case_name(const testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Endings, ShortRun, testing::ValuesIn(short_run_cases), case_name<ShortRunCase>);
 
@@ -137,7 +140,7 @@ struct RefusedStartCase {
     Spoil spoil = Spoil::nothing; // done to spoiledFile before the start
     const char* spoiledFile = nullptr;
     const char* copiedFile = nullptr;
-    bool refusedByTheGpu = false; // a setting the device cannot meet
+    bool refusedByTheGpu = false;        // a setting the device cannot meet
     const char* vulkanDrivers = nullptr; // VK_ICD_FILENAMES for the run, naming no usable driver
 };
 
@@ -223,24 +226,23 @@ constexpr const char* good_config =
 const RefusedStartCase refused_start_cases[] = {
     {"NoConfigFile", nullptr, false, "config.toml"},
     {"NotToml", "[window\nwidth = 640\n", false, "config.toml"},
-    {"MissingHeight",
-     "[window]\nwidth = 640\nfullscreen = false\n[lights]\nurl = \"127.0.0.1\"\nport = PORT\n", false, "height"},
+    {"MissingHeight", "[window]\nwidth = 640\nfullscreen = false\n[lights]\nurl = \"127.0.0.1\"\nport = PORT\n", false,
+     "height"},
     {"FullscreenNotBoolean",
      "[window]\nwidth = 640\nheight = 360\nfullscreen = 1\n[lights]\nurl = \"127.0.0.1\"\nport = PORT\n", false,
      "fullscreen"},
     {"PortInWrongTable",
      "[window]\nwidth = 640\nheight = 360\nfullscreen = false\nport = PORT\n[lights]\nurl = \"127.0.0.1\"\n", false,
      "port"},
-    {"ZeroWidth",
-     "[window]\nwidth = 0\nheight = 360\nfullscreen = false\n[lights]\nurl = \"127.0.0.1\"\nport = PORT\n", false,
-     "config.toml: window.width must be a positive number of pixels (at most 2147483647), not 0"},
+    {"ZeroWidth", "[window]\nwidth = 0\nheight = 360\nfullscreen = false\n[lights]\nurl = \"127.0.0.1\"\nport = PORT\n",
+     false, "config.toml: window.width must be a positive number of pixels (at most 2147483647), not 0"},
     // Its low 32 bits are 1700.
     {"WidthBeyond32Bits",
      "[window]\nwidth = 4294968996\nheight = 360\nfullscreen = false\n[lights]\nurl = \"127.0.0.1\"\nport = PORT\n",
      false, "config.toml: window.width must be a positive number of pixels (at most 2147483647), not 4294968996"},
     {"PortAbove16Bits",
-     "[window]\nwidth = 640\nheight = 360\nfullscreen = false\n[lights]\nurl = \"127.0.0.1\"\nport = 65536\n",
-     false, "config.toml: lights.port must be a UDP port from 1 to 65535, or 0 or less for no lights, not 65536"},
+     "[window]\nwidth = 640\nheight = 360\nfullscreen = false\n[lights]\nurl = \"127.0.0.1\"\nport = 65536\n", false,
+     "config.toml: lights.port must be a UDP port from 1 to 65535, or 0 or less for no lights, not 65536"},
     {"ConfigLinkedToAHugeFile", good_config, false,
      "config.toml: the file holds 1073741824 bytes, more than a settings file may (1048576)", Spoil::huge_link,
      "config.toml"},

@@ -32,11 +32,11 @@ double block_rms(const std::vector<int16_t>& samples)
 SoundRecording::SoundRecording(const std::filesystem::path& folder) : file_(folder / "recording.raw")
 {
     std::filesystem::create_directories(folder);
-    recorder_ = std::make_unique<ProgramRun>(ProgramRun::Options{
-        .program = ZARMUN_PAREC,
-        .workingFolder = folder,
-        .arguments = {"--raw", "--format=s16le", "--rate=44100", "--channels=2", "--latency-msec=50", "--device",
-                      "zarmun.monitor", file_.string()}});
+    recorder_ = std::make_unique<ProgramRun>(
+        ProgramRun::Options{.program = ZARMUN_PAREC,
+                            .workingFolder = folder,
+                            .arguments = {"--raw", "--format=s16le", "--rate=44100", "--channels=2",
+                                          "--latency-msec=50", "--device", "zarmun.monitor", file_.string()}});
 }
 
 bool SoundRecording::stop()
@@ -57,4 +57,7 @@ double SoundRecording::sounding_seconds() const
     return static_cast<double>(sounding) / windows_per_second;
 }
 
-bool has_test_sound_server() { return std::getenv("PULSE_SERVER") != nullptr; }
+bool has_test_sound_server()
+{
+    return std::getenv("PULSE_SERVER") != nullptr;
+}

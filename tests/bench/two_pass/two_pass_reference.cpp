@@ -68,8 +68,8 @@ struct Image {
 
 // Through the engine's own descriptions and memory layer: how the memory is
 // found costs nothing per frame.
-Image create_image(GpuAllocator allocator, VkDevice device, VkFormat format, VkExtent2D extent,
-                   VkImageUsageFlags usage, VkImageAspectFlags aspect)
+Image create_image(GpuAllocator allocator, VkDevice device, VkFormat format, VkExtent2D extent, VkImageUsageFlags usage,
+                   VkImageAspectFlags aspect)
 {
     Image made;
     check_vk(gpu_create_image(allocator, image_2d_info(format, extent, usage), AllocationRequest{}, &made.image));
@@ -105,17 +105,14 @@ VkRenderPass create_offscreen_pass(VkDevice device)
     VkSubpassDependency dependencies[2]{};
     dependencies[0].srcSubpass = VK_SUBPASS_EXTERNAL;
     dependencies[0].dstSubpass = 0;
-    dependencies[0].srcStageMask = VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT |
-                                   VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT |
+    dependencies[0].srcStageMask = VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT |
                                    VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
     dependencies[0].dstStageMask = VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT |
                                    VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT |
                                    VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
-    dependencies[0].srcAccessMask =
-        VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+    dependencies[0].srcAccessMask = VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
     dependencies[0].dstAccessMask = VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT |
-                                    VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT |
-                                    VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+                                    VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
     dependencies[1].srcSubpass = 0;
     dependencies[1].dstSubpass = VK_SUBPASS_EXTERNAL;
     dependencies[1].srcStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
@@ -141,9 +138,8 @@ VkRenderPass create_offscreen_pass(VkDevice device)
 // (waited at colour output) has released it, then presented.
 VkRenderPass create_window_pass(VkDevice device, VkFormat format)
 {
-    const VkAttachmentDescription colourAttachment =
-        cleared_attachment(format, VK_ATTACHMENT_STORE_OP_STORE, VK_ATTACHMENT_LOAD_OP_DONT_CARE,
-                           VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
+    const VkAttachmentDescription colourAttachment = cleared_attachment(
+        format, VK_ATTACHMENT_STORE_OP_STORE, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
     const VkAttachmentReference colour{0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
     VkSubpassDescription subpass{};
     subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
@@ -171,8 +167,7 @@ VkRenderPass create_window_pass(VkDevice device, VkFormat format)
     return pass;
 }
 
-VkFramebuffer create_framebuffer(VkDevice device, VkRenderPass pass, std::vector<VkImageView> views,
-                                 VkExtent2D extent)
+VkFramebuffer create_framebuffer(VkDevice device, VkRenderPass pass, std::vector<VkImageView> views, VkExtent2D extent)
 {
     VkFramebufferCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
@@ -222,8 +217,7 @@ int main(int argc, char** argv)
     VkExtent2D size{1700, 900};
     int frames = 600;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--size") == 0 &&
-            std::sscanf(argv[i + 1], "%ux%u", &size.width, &size.height) == 2) {
+        if (std::strcmp(argv[i], "--size") == 0 && std::sscanf(argv[i + 1], "%ux%u", &size.width, &size.height) == 2) {
             continue;
         }
         if (std::strcmp(argv[i], "--frames") == 0 && (frames = std::atoi(argv[i + 1])) > warm_up_frames) {
@@ -273,15 +267,14 @@ int main(int argc, char** argv)
 
     GpuAllocator allocator = nullptr;
     check_vk(create_gpu_allocator(instance.instance, selected.physicalDevice, vk, &allocator));
-    const Image colour = create_image(allocator, vk, offscreen_format, extent,
-                                      VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
-                                      VK_IMAGE_ASPECT_COLOR_BIT);
-    const Image depth = create_image(allocator, vk, depth_format, extent,
-                                     VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT, VK_IMAGE_ASPECT_DEPTH_BIT);
+    const Image colour =
+        create_image(allocator, vk, offscreen_format, extent,
+                     VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT, VK_IMAGE_ASPECT_COLOR_BIT);
+    const Image depth = create_image(allocator, vk, depth_format, extent, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT,
+                                     VK_IMAGE_ASPECT_DEPTH_BIT);
     const VkRenderPass offscreenPass = create_offscreen_pass(vk);
     const VkRenderPass windowPass = create_window_pass(vk, swapchain.format);
-    const VkFramebuffer offscreenFramebuffer =
-        create_framebuffer(vk, offscreenPass, {colour.view, depth.view}, extent);
+    const VkFramebuffer offscreenFramebuffer = create_framebuffer(vk, offscreenPass, {colour.view, depth.view}, extent);
     std::vector<VkFramebuffer> windowFramebuffers;
     std::vector<VkSemaphore> rendered; // one per swapchain image: presentation may still hold it
     for (const VkImageView view : swapchain.views) {
@@ -406,8 +399,8 @@ int main(int argc, char** argv)
         vkCmdSetViewport(slot.commands, 0, 1, &viewport);
         vkCmdSetScissor(slot.commands, 0, 1, &area);
         vkCmdBindPipeline(slot.commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
-        vkCmdBindDescriptorSets(slot.commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelineLayout, 0, 1,
-                                &descriptorSet, 0, nullptr);
+        vkCmdBindDescriptorSets(slot.commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelineLayout, 0, 1, &descriptorSet, 0,
+                                nullptr);
         vkCmdDraw(slot.commands, 3, 1, 0, 0);
         vkCmdEndRenderPass(slot.commands);
         check_vk(vkEndCommandBuffer(slot.commands));

@@ -11,12 +11,15 @@ namespace {
 struct ArgumentsCase {
     const char* name;
     std::vector<std::string> arguments;
-    const char* problem;  // "" when the line is accepted
+    const char* problem; // "" when the line is accepted
     MonitorOptions expected;
 };
 
 // Test names show the case, not its bytes.
-void PrintTo(const ArgumentsCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ArgumentsCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 constexpr const char* port_problem = "the port must be a decimal number from 1 to 65535, or 0 for any free port";
 
@@ -46,7 +49,8 @@ const ArgumentsCase argument_cases[] = {
 
 class MonitorArguments : public testing::TestWithParam<ArgumentsCase> {};
 
-TEST_P(MonitorArguments, AreReadOrRefused) {
+TEST_P(MonitorArguments, AreReadOrRefused)
+{
     const ArgumentsCase& c = GetParam();
     MonitorOptions options;
     options.port = 4242;
@@ -70,22 +74,27 @@ INSTANTIATE_TEST_SUITE_P(Lines, MonitorArguments, testing::ValuesIn(argument_cas
 // A monitor socket on 127.0.0.1 with datagrams already waiting in it.
 class MonitorRun : public testing::Test {
 protected:
-    MonitorRun() {
+    MonitorRun()
+    {
         long error = 0;
         sender = udp_open(&error);
-        if (sender == no_udp_socket) throw std::runtime_error("no socket");
+        if (sender == no_udp_socket)
+            throw std::runtime_error("no socket");
     }
     ~MonitorRun() override { udp_close(sender); }
-    void send(const uint8_t* bytes, size_t size) {
+    void send(const uint8_t* bytes, size_t size)
+    {
         int error = 0;
         ASSERT_TRUE(udp_send(sender, {ipv4_loopback, listener.port}, bytes, size, &error));
     }
-    void send_lights_values(float front, float back, float left, float right) {
+    void send_lights_values(float front, float back, float left, float right)
+    {
         uint8_t bytes[152];
         build_lights_datagram(front, back, left, right, bytes);
         send(bytes, sizeof bytes);
     }
-    int run(std::vector<std::string> arguments, std::string* output) {
+    int run(std::vector<std::string> arguments, std::string* output)
+    {
         MonitorOptions options;
         EXPECT_EQ(parse_monitor_arguments(arguments, &options), "");
         std::ostringstream out;
@@ -98,30 +107,31 @@ protected:
     UdpHandle sender = no_udp_socket;
 };
 
-TEST_F(MonitorRun, PrintsOneLinePerDatagramAndFailsOnABadOne) {
+TEST_F(MonitorRun, PrintsOneLinePerDatagramAndFailsOnABadOne)
+{
     send_lights_values(1.0f, 3.0f, 0.5f, 2.5f);
     const uint8_t junk[10] = {};
     send(junk, sizeof junk);
     send_lights_values(0.0f, 0.0f, 0.0f, 4.0f);
     std::string output;
     EXPECT_EQ(run({"0", "--count", "3", "--timeout", "5"}, &output), 1);
-    EXPECT_EQ(output,
-              "front 200 200 200 back 186 147 104 left 100 100 100 right 93 73 52\n"
-              "bad datagram: 10 bytes, expected 152\n"
-              "front 0 0 0 back 0 0 0 left 0 0 0 right 116 38 208\n");
+    EXPECT_EQ(output, "front 200 200 200 back 186 147 104 left 100 100 100 right 93 73 52\n"
+                      "bad datagram: 10 bytes, expected 152\n"
+                      "front 0 0 0 back 0 0 0 left 0 0 0 right 116 38 208\n");
 }
 
-TEST_F(MonitorRun, CountsAndReportsAnEmptyDatagramAsBad) {
+TEST_F(MonitorRun, CountsAndReportsAnEmptyDatagramAsBad)
+{
     send_lights_values(1.0f, 1.0f, 1.0f, 1.0f);
     send(nullptr, 0);
     std::string output;
     EXPECT_EQ(run({"0", "--count", "2", "--timeout", "5"}, &output), 1);
-    EXPECT_EQ(output,
-              "front 200 200 200 back 200 200 200 left 200 200 200 right 200 200 200\n"
-              "bad datagram: 0 bytes, expected 152\n");
+    EXPECT_EQ(output, "front 200 200 200 back 200 200 200 left 200 200 200 right 200 200 200\n"
+                      "bad datagram: 0 bytes, expected 152\n");
 }
 
-TEST_F(MonitorRun, SummaryCountsAnEmptyDatagramAsBad) {
+TEST_F(MonitorRun, SummaryCountsAnEmptyDatagramAsBad)
+{
     send_lights_values(0.25f, 0.0f, 0.0f, 0.0f);
     send(nullptr, 0);
     send(nullptr, 0);
@@ -130,20 +140,22 @@ TEST_F(MonitorRun, SummaryCountsAnEmptyDatagramAsBad) {
     EXPECT_EQ(output, "summary: 3 datagrams, 2 bad, last front 50 50 50 back 0 0 0 left 0 0 0 right 0 0 0\n");
 }
 
-TEST_F(MonitorRun, SummarisesWhenAsked) {
-    for (int i = 0; i < 3; ++i) send_lights_values(0.25f, 0.0f, 0.0f, 0.0f);
+TEST_F(MonitorRun, SummarisesWhenAsked)
+{
+    for (int i = 0; i < 3; ++i)
+        send_lights_values(0.25f, 0.0f, 0.0f, 0.0f);
     std::string output;
     EXPECT_EQ(run({"0", "--count", "3", "--summary", "--timeout", "5"}, &output), 0);
     EXPECT_EQ(output, "summary: 3 datagrams, 0 bad, last front 50 50 50 back 0 0 0 left 0 0 0 right 0 0 0\n");
 }
 
-TEST_F(MonitorRun, GivesUpAtTheTimeoutWhenTooFewArrive) {
+TEST_F(MonitorRun, GivesUpAtTheTimeoutWhenTooFewArrive)
+{
     send_lights_values(1.0f, 1.0f, 1.0f, 1.0f);
     std::string output;
     EXPECT_EQ(run({"0", "--count", "2", "--timeout", "0.3"}, &output), 1);
-    EXPECT_EQ(output,
-              "front 200 200 200 back 200 200 200 left 200 200 200 right 200 200 200\n"
-              "lights-monitor: timed out after 0.3 s with 1 datagrams\n");
+    EXPECT_EQ(output, "front 200 200 200 back 200 200 200 left 200 200 200 right 200 200 200\n"
+                      "lights-monitor: timed out after 0.3 s with 1 datagrams\n");
 }
 
-}  // namespace
+} // namespace

@@ -55,13 +55,21 @@ json square_gltf()
     append<float>(buffer, {0, 1, 1, 1, 1, 0, 0, 0});
     append<uint8_t>(buffer, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 51, 102, 153, 255});
     append<uint16_t>(buffer, {0, 1, 2, 0, 2, 3});
-    const auto view = [](int offset, int length) { return json{{"buffer", 0}, {"byteOffset", offset}, {"byteLength", length}}; };
+    const auto view = [](int offset, int length) {
+        return json{{"buffer", 0}, {"byteOffset", offset}, {"byteLength", length}};
+    };
     return json{
         {"asset", {{"version", "2.0"}}},
-        {"buffers", {{{"byteLength", buffer.size()}, {"uri", "data:application/octet-stream;base64," + base64(buffer)}}}},
+        {"buffers",
+         {{{"byteLength", buffer.size()}, {"uri", "data:application/octet-stream;base64," + base64(buffer)}}}},
         {"bufferViews", {view(0, 48), view(48, 48), view(96, 32), view(128, 16), view(144, 12)}},
         {"accessors",
-         {{{"bufferView", 0}, {"componentType", 5126}, {"count", 4}, {"type", "VEC3"}, {"min", {0, 0, 0}}, {"max", {2, 3, 0}}},
+         {{{"bufferView", 0},
+           {"componentType", 5126},
+           {"count", 4},
+           {"type", "VEC3"},
+           {"min", {0, 0, 0}},
+           {"max", {2, 3, 0}}},
           {{"bufferView", 1}, {"componentType", 5126}, {"count", 4}, {"type", "VEC3"}},
           {{"bufferView", 2}, {"componentType", 5126}, {"count", 4}, {"type", "VEC2"}},
           {{"bufferView", 3}, {"componentType", 5121}, {"normalized", true}, {"count", 4}, {"type", "VEC4"}},
@@ -116,7 +124,8 @@ TEST(MeshBaker, GltfRoundTripThroughTheAssetFile)
     Mesh loaded;
     ASSERT_TRUE(load_mesh_asset(mesh_path, loaded, &error)) << error;
     ASSERT_EQ(loaded.vertices.size(), baked.vertices.size());
-    EXPECT_EQ(std::memcmp(loaded.vertices.data(), baked.vertices.data(), baked.vertices.size() * sizeof(MeshVertex)), 0);
+    EXPECT_EQ(std::memcmp(loaded.vertices.data(), baked.vertices.data(), baked.vertices.size() * sizeof(MeshVertex)),
+              0);
     EXPECT_EQ(loaded.indices, baked.indices);
 }
 
@@ -224,8 +233,8 @@ TEST(MeshBaker, GltfRejections)
 TEST(MeshBaker, GltfNestedTooDeepIsRefused)
 {
     const std::string text = square_gltf().dump();
-    const std::string nested = text.substr(0, text.size() - 1) + ",\"extras\":" + std::string(200000, '[') +
-                               std::string(200000, ']') + "}";
+    const std::string nested =
+        text.substr(0, text.size() - 1) + ",\"extras\":" + std::string(200000, '[') + std::string(200000, ']') + "}";
     std::vector<uint8_t> glb = {'g', 'l', 'T', 'F', 2, 0, 0, 0, 0, 0, 0, 0};
     append<uint32_t>(glb, {uint32_t(nested.size())});
     glb.insert(glb.end(), {'J', 'S', 'O', 'N'});
@@ -319,14 +328,10 @@ TEST(MeshBaker, SphereRejections)
         int rings;
         const char* error_part;
     } cases[] = {
-        {0.0f, 8, 8, "radius"},
-        {-1.0f, 8, 8, "radius"},
-        {std::nanf(""), 8, 8, "radius"},
-        {INFINITY, 8, 8, "radius"},
-        {1.0f, 2, 8, "segments"},
-        {1.0f, uv_sphere_max_divisions + 1, 8, "segments"},
-        {1.0f, 8, 1, "rings"},
-        {1.0f, 8, uv_sphere_max_divisions + 1, "rings"},
+        {0.0f, 8, 8, "radius"},          {-1.0f, 8, 8, "radius"},
+        {std::nanf(""), 8, 8, "radius"}, {INFINITY, 8, 8, "radius"},
+        {1.0f, 2, 8, "segments"},        {1.0f, uv_sphere_max_divisions + 1, 8, "segments"},
+        {1.0f, 8, 1, "rings"},           {1.0f, 8, uv_sphere_max_divisions + 1, "rings"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.radius << " " << c.segments << " " << c.rings);

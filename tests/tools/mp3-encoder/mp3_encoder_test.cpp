@@ -15,11 +15,15 @@ struct RefusedInput {
 };
 
 // Test names show the case, not its bytes.
-void PrintTo(const RefusedInput& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const RefusedInput& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class EncoderRefuses : public testing::TestWithParam<RefusedInput> {};
 
-TEST_P(EncoderRefuses, ReturnsFalseWithAReasonAndWritesNothing) {
+TEST_P(EncoderRefuses, ReturnsFalseWithAReasonAndWritesNothing)
+{
     const RefusedInput& input = GetParam();
     TempDirectory scratch("app-test");
     const auto path = input.in_missing_folder ? scratch.file("no-such-folder/out.mp3") : scratch.file("out.mp3");
@@ -37,4 +41,4 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedInput{"unwritable_path", {0, 0}, 44100, 2, true, "No such file or directory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

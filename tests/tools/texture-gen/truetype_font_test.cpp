@@ -61,7 +61,10 @@ struct Damage {
     std::function<void(std::string&)> apply;
 };
 
-void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
+void PrintTo(const Damage& damage, std::ostream* out)
+{
+    *out << damage.name;
+}
 
 const Damage damages[] = {
     {"cut_inside_its_tables", 'Z', [](std::string& font) { font.resize(font.size() - 40); }},
@@ -76,8 +79,7 @@ const Damage damages[] = {
      [](std::string& font) { write_number(font, table(font, "loca") + 4 * (glyph_z + 1), 4, 0x7FFFFFF0); }},
     {"built_from_other_glyphs", 'Z', [](std::string& font) { write_number(font, glyph(font, glyph_z), 2, 0xFFFF); }},
     {"point_outside_its_box", 'Z', [](std::string& font) { write_number(font, glyph(font, glyph_z) + 6, 2, 400); }},
-    {"contour_ends_out_of_order", 'A',
-     [](std::string& font) { write_number(font, glyph(font, glyph_a) + 12, 2, 3); }},
+    {"contour_ends_out_of_order", 'A', [](std::string& font) { write_number(font, glyph(font, glyph_a) + 12, 2, 3); }},
     {"lone_point_off_the_curve_last", 'A',
      [](std::string& font) {
          // A's contours end at points 7 and 10: end the first at 9, and take

@@ -91,9 +91,9 @@ TEST(HostileInput, EveryToolRefusesAFileItCannotUseInOneLine)
         for (const HostileInput& input : inputs) {
             SCOPED_TRACE(std::string(tool.name) + " on " + input.kind);
             std::filesystem::create_directory(out);
-            const std::string command = shell_quoted(tool.binary) + " " + with_output_folder(tool.arguments_before, out) +
-                                        " " + shell_quoted(input.path) + " " +
-                                        with_output_folder(tool.arguments_after, out);
+            const std::string command = shell_quoted(tool.binary) + " " +
+                                        with_output_folder(tool.arguments_before, out) + " " +
+                                        shell_quoted(input.path) + " " + with_output_folder(tool.arguments_after, out);
             expect_one_line_refusal(run_command(command, directory.path()), input.path, input.reason);
             EXPECT_TRUE(std::filesystem::is_empty(out));
             std::filesystem::remove_all(out);
@@ -117,8 +117,9 @@ TEST(HostileInput, EveryToolRefusesAnOutputItCannotWriteInOneLine)
         std::string names;
     };
     const Case cases[] = {
-        {"track-compiler", shell_quoted(TRACK_COMPILER) + " " + shell_quoted(directory.file("good.txt").string()) +
-                               " " + shell_quoted(file.string()),
+        {"track-compiler",
+         shell_quoted(TRACK_COMPILER) + " " + shell_quoted(directory.file("good.txt").string()) + " " +
+             shell_quoted(file.string()),
          file.string()},
         {"mesh-baker", shell_quoted(MESH_BAKER) + " sphere 1 8 4 " + shell_quoted(folder.string()), folder.string()},
         {"texture-gen", shell_quoted(TEXTURE_GEN) + " " + shell_quoted(file.string()) + " --small", file.string()},
@@ -140,7 +141,7 @@ TEST(HostileInput, EveryWriterOnAFullDiskSaysSoAndLeavesNoPartOfAFile)
     struct Case {
         const char* tool;
         const char* binary;
-        const char* arguments; // OUT stands for the full disk's folder
+        const char* arguments;  // OUT stands for the full disk's folder
         const char* first_file; // the first (or only) file it writes there, several times the room left
     };
     const Case cases[] = {

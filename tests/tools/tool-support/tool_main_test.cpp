@@ -15,10 +15,22 @@ struct Escape {
     const char* line;
 };
 
-int finishes(int argc, char**) { return argc == 1 ? 7 : 0; }
-int throws_runtime_error(int, char**) { throw std::runtime_error("the disk is full\nsecond line of detail"); }
-int runs_out_of_memory(int, char**) { throw std::bad_alloc(); }
-int throws_a_number(int, char**) { throw 42; }
+int finishes(int argc, char**)
+{
+    return argc == 1 ? 7 : 0;
+}
+int throws_runtime_error(int, char**)
+{
+    throw std::runtime_error("the disk is full\nsecond line of detail");
+}
+int runs_out_of_memory(int, char**)
+{
+    throw std::bad_alloc();
+}
+int throws_a_number(int, char**)
+{
+    throw 42;
+}
 
 } // namespace
 

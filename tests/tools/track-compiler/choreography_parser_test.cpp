@@ -142,6 +142,7 @@ TEST(ChoreographyParser, ReportsEachMistakeWithItsLine)
         for (const ChoreographyError& error : choreography.errors)
             all += std::to_string(error.line) + ": " + error.message + "\n";
         EXPECT_TRUE(std::any_of(choreography.errors.begin(), choreography.errors.end(), reported))
-            << c.text << "\ngave:\n" << all;
+            << c.text << "\ngave:\n"
+            << all;
     }
 }

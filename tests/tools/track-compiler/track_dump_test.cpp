@@ -26,7 +26,8 @@ std::vector<std::vector<std::string>> words_per_line(const std::string& text)
 
 TEST(TrackDump, PrintsEveryKeyWithRowSecondsValueAndInterpolation)
 {
-    const auto bytes = TrackFileBytes{}.i32(4).key(5, 2.5f, 1).key(125, 0.1f, 2).key(130, -3.0f, 7).key(1220, 1e-7f, 0xFF).bytes;
+    const auto bytes =
+        TrackFileBytes{}.i32(4).key(5, 2.5f, 1).key(125, 0.1f, 2).key(130, -3.0f, 7).key(1220, 1e-7f, 0xFF).bytes;
     const TrackDump dump = dump_track_bytes(bytes);
     EXPECT_EQ(dump.problem, "");
     const auto lines = words_per_line(dump.text);
@@ -53,7 +54,8 @@ TEST(TrackDump, SaysPlainlyWhatIsWrongWithABadFile)
         {{1, 0}, 0, "file is 2 bytes: too short"},
         {TrackFileBytes{}.i32(0).bytes, 0, nullptr},
         {TrackFileBytes{}.i32(-1).key(0, 1.0f, 0).bytes, 0, "key count is -1, which is negative"},
-        {TrackFileBytes{}.i32(3).key(0, 1.0f, 0).i32(5).bytes, 1, "file ends after 1 of 3 keys (17 bytes; 3 keys need 31)"},
+        {TrackFileBytes{}.i32(3).key(0, 1.0f, 0).i32(5).bytes, 1,
+         "file ends after 1 of 3 keys (17 bytes; 3 keys need 31)"},
         {TrackFileBytes{}.i32(2'000'000'000).key(0, 1.0f, 0).bytes, 1, "file ends after 1 of 2000000000 keys"},
         {TrackFileBytes{}.i32(1).key(0, 1.0f, 0).byte(9).byte(9).bytes, 1, "2 bytes left over after the last key"},
         {TrackFileBytes{}.i32(3).key(0, 1.0f, 0).key(10, 1.0f, 0).key(10, 1.0f, 0).bytes, 3,

@@ -14,7 +14,10 @@ CommandRun run(const std::string& tool, const std::string& arguments)
     return run_command(shell_quoted(tool) + " " + arguments, std::filesystem::current_path());
 }
 
-std::filesystem::path tracks_dir() { return "tracks"; }
+std::filesystem::path tracks_dir()
+{
+    return "tracks";
+}
 
 bool holds_a_track_file(const std::filesystem::path& folder)
 {
