@@ -37,6 +37,15 @@ inline constexpr std::array<uint8_t, entry_count> light_ids = {
 // First entry of each group, plus the end of the last group.
 inline constexpr std::array<size_t, group_count + 1> group_first_entry = {0, 8, 14, 19, 24};
 
+// The group light entry `entry` belongs to.
+inline constexpr size_t group_of_entry(size_t entry)
+{
+    size_t group = 0;
+    while (group + 1 < group_count && entry >= group_first_entry[group + 1])
+        ++group;
+    return group;
+}
+
 inline constexpr size_t entry_offset(size_t entry)
 {
     return entries_offset + entry_size * entry;
@@ -44,5 +53,6 @@ inline constexpr size_t entry_offset(size_t entry)
 
 static_assert(entry_offset(entry_count) == datagram_size);
 static_assert(group_first_entry[group_count] == entry_count);
+static_assert(group_of_entry(7) == front && group_of_entry(8) == back && group_of_entry(23) == right);
 
 } // namespace lights_layout

@@ -32,22 +32,31 @@ LightColour light_colour(float value)
     return {colour_channel(base.red, scale), colour_channel(base.green, scale), colour_channel(base.blue, scale)};
 }
 
+StageColours stage_colours(float front, float back, float left, float right)
+{
+    using namespace lights_layout;
+    const float values[group_count] = {front, back, left, right};
+    StageColours colours;
+    for (size_t group = 0; group < group_count; ++group) {
+        const LightColour colour = light_colour(values[group]);
+        std::fill(colours.begin() + group_first_entry[group], colours.begin() + group_first_entry[group + 1], colour);
+    }
+    return colours;
+}
+
 void build_lights_datagram(float front, float back, float left, float right,
                            uint8_t (&datagram)[lights_layout::datagram_size])
 {
     using namespace lights_layout;
     std::copy(header.begin(), header.end(), datagram);
-    const float values[group_count] = {front, back, left, right};
-    for (size_t group = 0; group < group_count; ++group) {
-        const LightColour colour = light_colour(values[group]);
-        for (size_t entry = group_first_entry[group]; entry < group_first_entry[group + 1]; ++entry) {
-            uint8_t* bytes = datagram + entry_offset(entry);
-            bytes[0] = entry_start;
-            bytes[id_in_entry] = light_ids[entry];
-            bytes[2] = 0x00;
-            bytes[red_in_entry] = colour.red;
-            bytes[red_in_entry + 1] = colour.green;
-            bytes[red_in_entry + 2] = colour.blue;
-        }
+    const StageColours colours = stage_colours(front, back, left, right);
+    for (size_t entry = 0; entry < entry_count; ++entry) {
+        uint8_t* bytes = datagram + entry_offset(entry);
+        bytes[0] = entry_start;
+        bytes[id_in_entry] = light_ids[entry];
+        bytes[2] = 0x00;
+        bytes[red_in_entry] = colours[entry].red;
+        bytes[red_in_entry + 1] = colours[entry].green;
+        bytes[red_in_entry + 2] = colours[entry].blue;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "lights/lights_layout.h"
@@ -16,6 +17,12 @@ struct LightColour {
 // channel keeps the low 8 bits of the truncated product; a product that is
 // not a number or does not fit a signed 32-bit integer gives 0.
 LightColour light_colour(float value);
+
+// The colour of every light, in datagram entry order. Every output of the
+// lights (the datagram, DMX, a render's strip) shows these, so a rig and a
+// picture never disagree.
+using StageColours = std::array<LightColour, lights_layout::entry_count>;
+StageColours stage_colours(float front, float back, float left, float right);
 
 // Fills the whole datagram for the four group values. Pure: the bytes depend
 // on the four values only.

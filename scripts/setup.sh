@@ -15,6 +15,7 @@ packages=(
   libcli11-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   pulseaudio pulseaudio-utils
   iproute2
+  ola libola-dev
 )
 
 missing=()

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "lights/dmx_output.h"
 #include "sync/frame_values.h"
 
 #include <chrono>
 
 // The rehearsal's status line: production time, track row, the four light
-// values and the frame rate. On a terminal one line is rewritten in place a
+// values, the frame rate and, when DMX is on, whether the daemon takes it. On a terminal one line is rewritten in place a
 // few times a second; into a file or a pipe a line is written every second.
 struct RehearsalStatus {
     bool terminal = false; // standard output, asked once when the rehearsal starts
@@ -13,4 +14,5 @@ struct RehearsalStatus {
     int framesSinceShown = 0;
 };
 
-void show_rehearsal_status(RehearsalStatus& status, double productionSeconds, const LightValues& lights, bool paused);
+void show_rehearsal_status(RehearsalStatus& status, double productionSeconds, const LightValues& lights, bool paused,
+                           DmxState dmx);

@@ -13,15 +13,6 @@ using namespace lights_layout;
 constexpr uint32_t slot_count = entry_count + group_count - 1;
 constexpr uint8_t background = 24;
 
-size_t group_of(size_t entry)
-{
-    size_t group = 0;
-    while (entry >= group_first_entry[group + 1]) {
-        ++group;
-    }
-    return group;
-}
-
 void fill(Picture& picture, const StripCell& cell, LightColour colour)
 {
     for (uint32_t y = cell.top; y < cell.top + cell.height; ++y) {
@@ -43,7 +34,7 @@ uint32_t lights_strip_height(uint32_t pictureHeight)
 
 StripCell lights_strip_cell(uint32_t width, uint32_t top, uint32_t stripHeight, size_t entry)
 {
-    const uint64_t slot = entry + group_of(entry);
+    const uint64_t slot = entry + group_of_entry(entry);
     const auto left = static_cast<uint32_t>(slot * width / slot_count);
     const auto right = static_cast<uint32_t>((slot + 1) * width / slot_count);
     const uint32_t margin = std::max<uint32_t>(1, stripHeight / 8);
@@ -59,9 +50,8 @@ void paint_lights_strip(Picture& picture, uint32_t top, const LightValues& value
 {
     const uint32_t stripHeight = picture.height - top;
     fill(picture, StripCell{0, top, picture.width, stripHeight}, LightColour{background, background, background});
-    const float groupValues[group_count] = {values.front, values.back, values.left, values.right};
+    const StageColours colours = stage_colours(values.front, values.back, values.left, values.right);
     for (size_t entry = 0; entry < entry_count; ++entry) {
-        const LightColour colour = light_colour(groupValues[group_of(entry)]);
-        fill(picture, lights_strip_cell(picture.width, top, stripHeight, entry), colour);
+        fill(picture, lights_strip_cell(picture.width, top, stripHeight, entry), colours[entry]);
     }
 }

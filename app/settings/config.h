@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
+#include <optional>
 #include <string>
+
+#include "app/settings/config_error.h"
+#include "lights/dmx_patch.h"
 
 // The site settings read from "config.toml" at start-up.
 struct Config {
@@ -11,14 +14,7 @@ struct Config {
     bool fullscreen = false;
     std::string url;
     int32_t port = 0;
-};
-
-// Any problem with the configuration file. what() starts with one line
-// naming the file and what is wrong; the TOML library's own report, which
-// may span several lines, follows it.
-class ConfigError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+    std::optional<DmxPatch> dmx; // only when the file has a [dmx] table
 };
 
 // Reads window.width, window.height, window.fullscreen, lights.url and
@@ -26,5 +22,6 @@ public:
 // missing, unreadable or non-regular file or one larger than 1 MB, a file
 // that is not UTF-8, bad TOML, a missing table or key, a value of the wrong
 // type, a window width or height outside 1 to 2^31 - 1, or a port above
-// 65535 or below -2^31.
+// 65535 or below -2^31. The optional [dmx] table is read as
+// read_dmx_settings says.
 Config read_config(const std::string& path);

@@ -11,6 +11,8 @@
 #include "app/platform/window_system_watch.h"
 #include "engine/startup_failure.h"
 #include "engine/vk_engine.h"
+#include "lights/dmx_output.h"
+#include "lights/lights_packet.h"
 #include "lights/lights_sender.h"
 #include "scene/frame_loop.h"
 #include "sync/frame_values.h"
@@ -77,10 +79,12 @@ void play_one_frame(VkEngine& engine, bool loop, Rehearsal* rehearsal)
     }
 
     const FrameValues values = frame_values_now();
-    send_lights(values.lights.front, values.lights.back, values.lights.left, values.lights.right);
+    const LightValues& lights = values.lights;
+    send_lights(lights.front, lights.back, lights.left, lights.right);
+    send_dmx(stage_colours(lights.front, lights.back, lights.left, lights.right));
     draw_frame(engine, values);
     if (rehearsal != nullptr) {
-        show_rehearsal_status(rehearsal->status, values.productionTime, values.lights, music_paused());
+        show_rehearsal_status(rehearsal->status, values.productionTime, values.lights, music_paused(), dmx_state());
     }
 }
 
@@ -90,6 +94,7 @@ void end_on_lost_display()
 {
     std::printf("The connection to the display was lost; the run ends here\n");
     std::fflush(stdout);
+    close_dmx();
     stop_music();
     std::exit(status_window_lost);
 }
@@ -115,6 +120,9 @@ int play_show(const CommandLine& line)
 
     if (config.port > 0) {
         open_lights(config.url, config.port);
+    }
+    if (config.dmx) {
+        open_dmx(*config.dmx);
     }
 
     engine.init(config.width, config.height, config.fullscreen, production_title);
@@ -153,6 +161,7 @@ int play_show(const CommandLine& line)
         std::printf("The window was closed by another program; the run ends here\n");
         std::fflush(stdout);
     }
+    close_dmx();
     stop_music();
     engine.cleanup();
     return lost ? status_window_lost : 0;

@@ -21,32 +21,32 @@ const GoodConfigCase good_configs[] = {
     {"tables",
      "[window]\nwidth = 1700\nheight = 900\nfullscreen = false\n"
      "[lights]\nurl = \"192.0.2.10\"\nport = 9000\n",
-     {1700, 900, false, "192.0.2.10", 9000}},
+     {1700, 900, false, "192.0.2.10", 9000, std::nullopt}},
     {"dotted_keys",
      "window.width = 800\nwindow.height = 600\nwindow.fullscreen = true\n"
      "lights.url = \"127.0.0.1\"\nlights.port = 0\n",
-     {800, 600, true, "127.0.0.1", 0}},
+     {800, 600, true, "127.0.0.1", 0, std::nullopt}},
     {"inline_tables",
      "window = { width = 1, height = 2, fullscreen = false }\n"
      "lights = { url = \"10.0.0.1\", port = -5 }\n",
-     {1, 2, false, "10.0.0.1", -5}},
+     {1, 2, false, "10.0.0.1", -5, std::nullopt}},
     {"ends_of_the_ranges",
      "[window]\nwidth = 2147483647\nheight = 1\nfullscreen = false\n"
      "[lights]\nurl = \"x\"\nport = 65535\n",
-     {2147483647, 1, false, "x", 65535}},
+     {2147483647, 1, false, "x", 65535, std::nullopt}},
     {"lowest_port_switching_the_lights_off",
      "[window]\nwidth = 1\nheight = 1\nfullscreen = false\n"
      "[lights]\nurl = \"x\"\nport = -2147483648\n",
-     {1, 1, false, "x", -2147483648}},
+     {1, 1, false, "x", -2147483648, std::nullopt}},
     {"utf8_text_beyond_ascii",
      "# Zar Mun \xe2\x80\x94 caf\xc3\xa9 \xf0\x9f\x8e\xb5\n"
      "[window]\nwidth = 640\nheight = 360\nfullscreen = false\n"
      "[lights]\nurl = \"b\xc3\xbchne\"\nport = 1\n",
-     {640, 360, false, "b\xc3\xbchne", 1}},
+     {640, 360, false, "b\xc3\xbchne", 1, std::nullopt}},
     {"extra_tables_and_keys_ignored",
      "title = \"show\"\n[window]\nwidth = 640\nheight = 480\nfullscreen = false\nvsync = true\n"
      "[lights]\nurl = \"host.example\"\nport = 7000\nuniverse = 3\n[audio]\nvolume = 0.5\n",
-     {640, 480, false, "host.example", 7000}},
+     {640, 480, false, "host.example", 7000, std::nullopt}},
 };
 
 class GoodConfig : public testing::TestWithParam<GoodConfigCase> {};
