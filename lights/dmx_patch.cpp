@@ -34,15 +34,12 @@ std::string light_name(size_t entry)
 
 std::optional<std::string> placement_problem(const DmxFixture& fixture, size_t entry)
 {
-    const auto last = static_cast<int64_t>(dmx_channels_per_universe);
-    if (fixture.address < 1 || fixture.address > last)
-        return fixture.setting + ".address must be a DMX channel from 1 to 512, not " +
-               std::to_string(fixture.address) + " (" + light_name(entry) + ")";
     const int64_t end = fixture.address + static_cast<int64_t>(dmx_channel_count(fixture.footprint)) - 1;
-    if (end > last)
-        return fixture.setting + ": " + light_name(entry) + " would take channels " + std::to_string(fixture.address) +
-               " to " + std::to_string(end) + " of universe " + std::to_string(fixture.universe) + ", past channel 512";
-    return std::nullopt;
+    if (fixture.address >= 1 && end <= static_cast<int64_t>(dmx_channels_per_universe))
+        return std::nullopt;
+    return fixture.setting + ": " + light_name(entry) + " would take channels " + std::to_string(fixture.address) +
+           " to " + std::to_string(end) + " of universe " + std::to_string(fixture.universe) +
+           ", outside channels 1 to 512";
 }
 
 } // namespace
@@ -63,7 +60,7 @@ std::optional<std::string> dmx_patch_problem(const DmxPatch& patch)
                 continue;
             const DmxFixture& other = patch.fixtures[at->second];
             return fixture.setting + " puts " + light_name(entry) + " on channel " + std::to_string(channel) +
-                   " of universe " + std::to_string(fixture.universe) + ", which " + other.setting + " gives " +
+                   " of universe " + std::to_string(fixture.universe) + ", where " + other.setting + " puts " +
                    light_name(at->second);
         }
     }

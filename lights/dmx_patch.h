@@ -28,8 +28,9 @@ inline constexpr std::array<std::string_view, 3> dmx_footprint_names = {"rgb", "
 std::optional<DmxFootprint> dmx_footprint_named(std::string_view name);
 size_t dmx_channel_count(DmxFootprint footprint);
 
-// Where one light sits. `setting` names what placed it ("dmx",
-// "dmx.group.front", "dmx.light.7"), so a problem names the key to mend.
+// Where one light sits. `setting` names the file and table that placed it
+// ("config.toml: dmx.group.front", "rig.toml: light.7"), so a problem names
+// the key to mend.
 struct DmxFixture {
     uint32_t universe = 1;
     int64_t address = 1; // first channel, 1..512
@@ -65,5 +66,6 @@ struct DmxUniverseFrame {
 std::vector<DmxUniverseFrame> blank_universe_frames(const DmxPatch& patch);
 
 // Writes each light's colour into its channels; channels no light uses stay
-// as they are. `frames` are those of blank_universe_frames for this patch.
+// as they are. For a patch without problems, with `frames` those of
+// blank_universe_frames for it.
 void write_dmx_channels(const DmxPatch& patch, const StageColours& colours, std::vector<DmxUniverseFrame>& frames);

@@ -84,15 +84,14 @@ std::optional<TableAt> subtable_at(const TableAt& table, const std::string& key)
 constexpr std::initializer_list<const char*> fixture_keys = {"universe", "address", "footprint"};
 
 // Where a fixture table puts its lights; keys it leaves out keep `placed`.
-// The address range is the patch check's, which also covers lights placed
-// in a row after this one.
+// Whether the lights placed in a row after it still fit is the patch check's.
 DmxFixture fixture_at(const TableAt& table, const DmxFixture& placed, bool address_required)
 {
     DmxFixture fixture = placed;
     fixture.setting = table.file + ": " + table.keys;
     if (auto universe = integer_at(table, "universe", 0, UINT32_MAX, "an OLA universe from 0 to 4294967295"))
         fixture.universe = static_cast<uint32_t>(*universe);
-    if (auto address = integer_at(table, "address", INT64_MIN, INT64_MAX, ""))
+    if (auto address = integer_at(table, "address", 1, dmx_channels_per_universe, "a DMX channel from 1 to 512"))
         fixture.address = *address;
     else if (address_required)
         refuse(table, key_of(table, "address") + " is missing: give the first DMX channel, 1 to 512");
