@@ -1,13 +1,15 @@
 // The per-frame path of the main loop (four light-track reads, the datagram,
-// the send, and a rehearsal's take of tracks read again) must not touch the
-// heap while no track file changes: every allocation the process makes while
-// it runs is counted, the helper thread's looks at the files included.
+// the send, the colours handed to the DMX output, and a rehearsal's take of
+// tracks read again) must not touch the heap while no track file changes:
+// every allocation the process makes while it runs is counted, the helper
+// thread's looks at the files included.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
 #include <string>
 
+#include "lights/dmx_output.h"
 #include "lights/lights_packet.h"
 #include "lights/lights_sender.h"
 #include "tests/support/local_udp_socket.h"
@@ -23,11 +25,17 @@
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
+// The frame loop's own, apart from helper threads that may allocate freely.
+thread_local bool on_frame_thread = false;
+std::atomic<long> frame_thread_allocations{0};
 
 void note_allocation()
 {
-    if (counting.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
+    if (!counting.load(std::memory_order_relaxed))
+        return;
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (on_frame_thread)
+        frame_thread_allocations.fetch_add(1, std::memory_order_relaxed);
 }
 
 double fake_music_seconds = 0.0;
@@ -111,6 +119,28 @@ TEST(PerFramePath, AllocatesNothing)
         ++received;
     EXPECT_EQ(received, frames);
     close_lights();
+}
+
+// Handing the colours to the DMX output takes no allocation on the frame
+// loop's thread; its sender thread, trying a daemon that is not there, may.
+TEST(PerFramePath, HandingColoursToTheDmxOutputAllocatesNothing)
+{
+    DmxPatch patch;
+    place_in_a_row(patch, 0, lights_layout::entry_count, {1, 1, DmxFootprint::rgb, "test"});
+    patch.daemon_port = 1; // nothing answers there
+    open_dmx(patch);
+    observe_heap_allocations(note_allocation);
+    on_frame_thread = true;
+    frame_thread_allocations = 0;
+    counting = true;
+    for (int frame = 0; frame < 50; ++frame)
+        send_dmx(stage_colours(frame * 0.02f, 1.0f, 2.5f, 0.5f));
+    counting = false;
+    on_frame_thread = false;
+    EXPECT_EQ(frame_thread_allocations.load(), 0);
+    EXPECT_EQ(dmx_state(), DmxState::off);
+    close_dmx();
+    EXPECT_EQ(dmx_state(), DmxState::unused);
 }
 
 } // namespace

@@ -220,8 +220,9 @@ TEST_P(RefusedStart, EndsBeforePlayingAndSaysWhy)
     EXPECT_EQ(receiver.count(), 0u);
 }
 
-constexpr const char* good_config =
-    "[window]\nwidth = 640\nheight = 360\nfullscreen = false\n[lights]\nurl = \"127.0.0.1\"\nport = PORT\n";
+#define GOOD_CONFIG_TEXT                                                                                               \
+    "[window]\nwidth = 640\nheight = 360\nfullscreen = false\n[lights]\nurl = \"127.0.0.1\"\nport = PORT\n"
+constexpr const char* good_config = GOOD_CONFIG_TEXT;
 
 const RefusedStartCase refused_start_cases[] = {
     {"NoConfigFile", nullptr, false, "config.toml"},
@@ -250,6 +251,16 @@ const RefusedStartCase refused_start_cases[] = {
      "# Zar M\xfcn\n[window]\nwidth = 640\nheight = 360\nfullscreen = false\n[lights]\nurl = \"127.0.0.1\"\n"
      "port = PORT\n",
      false, "config.toml: not UTF-8 text (invalid byte 0xfc at offset 7)"},
+    // A DMX patch the rig cannot take, refused before anything opens.
+    {"DmxAddressPastTheUniverse", GOOD_CONFIG_TEXT "[dmx]\naddress = 513\n", false,
+     "config.toml: dmx.address must be a DMX channel from 1 to 512, not 513"},
+    {"DmxFootprintPastChannel512", GOOD_CONFIG_TEXT "[dmx]\n[dmx.group.back]\naddress = 500\nfootprint = \"rgbw\"\n",
+     false,
+     "config.toml: dmx.group.back: light 11 would take channels 512 to 515 of universe 1, outside channels 1 to 512"},
+    {"DmxTwoLightsOnOneChannel", GOOD_CONFIG_TEXT "[dmx]\n[dmx.light.23]\naddress = 1\n", false,
+     "config.toml: dmx.light.23 puts light 23 on channel 1 of universe 1, where config.toml: dmx puts light 0"},
+    {"DmxUnknownFootprint", GOOD_CONFIG_TEXT "[dmx]\nfootprint = \"rgba\"\n", false,
+     "config.toml: dmx.footprint must be \"rgb\", \"rgbw\" or \"dimmer-rgb\", not \"rgba\""},
     {"NoDisplay", good_config, true, "Start-up stopped: no Vulkan"},
     {.name = "NoUsableVulkanDriver",
      .config = good_config,
