@@ -16,6 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <csignal>
@@ -210,18 +216,68 @@ TEST(RenderOnATerminal, RewritesOneProgressLineInPlace)
     EXPECT_NE(run.out.find("Wrote clip.mp4: 1.00 s, 10 frames of 320 x 180"), std::string::npos);
 }
 
-TEST(RenderLights, NoDatagramIsSent)
+// A TCP port on 127.0.0.1 that takes connections without answering, in place
+// of the lighting daemon: whether anything connected is all it tells.
+class ListeningPort {
+public:
+    ListeningPort()
+    {
+        socket_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}, .sin_zero = {}};
+        socklen_t length = sizeof address;
+        if (bind(socket_, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(socket_, 8) == 0 &&
+            getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            port_ = ntohs(address.sin_port);
+        }
+        fcntl(socket_, F_SETFL, O_NONBLOCK);
+    }
+    ~ListeningPort() { close(socket_); }
+    int port() const { return port_; }
+    bool someone_connected()
+    {
+        const int connection = accept(socket_, nullptr, nullptr);
+        if (connection < 0) {
+            return false;
+        }
+        close(connection);
+        return true;
+    }
+
+private:
+    int socket_ = -1;
+    int port_ = 0;
+};
+
+TEST(RenderLights, NeitherDatagramNorDmxIsSent)
 {
     LightsReceiver receiver;
     ASSERT_GT(receiver.port(), 0);
+    ListeningPort daemon;
+    ASSERT_GT(daemon.port(), 0);
     const TempDirectory folder("render-no-lights", {.keepAfterFailure = true});
     FixtureOptions options = scene_options(receiver.port());
     lay_out_production(folder.path(), options);
     ASSERT_FALSE(HasFatalFailure());
-    const CommandRun run = run_render(folder.path(), "--render clip.mp4 --fps 10 --to 1 --size 160x90");
-    ASSERT_EQ(run.status, 0);
+    write_text_file(folder.path() / "config.toml",
+                    config_text(options) + "[dmx]\ndaemon_port = " + std::to_string(daemon.port()) + "\n");
+    for (const char* arguments : {"--render clip.mp4 --fps 10 --to 1 --size 160x90", "--still 0.5 still.png"}) {
+        const CommandRun run = run_render(folder.path(), arguments);
+        ASSERT_EQ(run.status, 0) << arguments;
+    }
     std::this_thread::sleep_for(200ms); // anything sent is in by now
     EXPECT_EQ(receiver.count(), 0u);
+    EXPECT_FALSE(daemon.someone_connected());
+    // The port does tell a connection.
+    ListeningPort check;
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{.sin_family = AF_INET,
+                   .sin_port = htons(static_cast<uint16_t>(check.port())),
+                   .sin_addr = {htonl(INADDR_LOOPBACK)},
+                   .sin_zero = {}};
+    ASSERT_EQ(connect(probe, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(check.someone_connected());
+    close(probe);
 }
 
 // ---------------------------------------------------------------------------
