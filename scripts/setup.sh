@@ -16,6 +16,7 @@ packages=(
   pulseaudio pulseaudio-utils
   iproute2
   ola libola-dev
+  libcpp-httplib-dev chromium chromium-driver python3-selenium
 )
 
 missing=()
