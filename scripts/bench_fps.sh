@@ -31,25 +31,6 @@ seconds=10
 # shellcheck source=scripts/show_bench.sh
 source scripts/show_bench.sh
 
-# One run of the production: prints "first-frame-seconds fps cpu-ms-per-frame".
-run_zarmun() {
-  start_show "$build/zarmun" "$@"
-  local pid=$show_pid
-
-  start_monitor "$work/summary.txt" --summary --timeout "$seconds"
-  local ticks_before; ticks_before=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
-  wait "$monitor_pid" || true
-  local ticks_after; ticks_after=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
-  stop_show
-
-  # Whole seconds only: the last summary line may cover part of one.
-  local frames seconds_counted
-  read -r frames seconds_counted < <(grep '^summary:' "$work/summary.txt" | head -n -1 |
-    awk '{ n += $2; s += 1 } END { print n + 0, s + 0 }')
-  local hz; hz=$(getconf CLK_TCK)
-  echo "$first_frame_seconds $(calc "$frames / $seconds_counted" 1) $(calc "($ticks_after - $ticks_before) * 1000 / $hz / ($frames)" 2)"
-}
-
 # vkcube frames per second, start-up cost removed: two frame counts, one run each.
 run_vkcube() {
   local short=100 long=1100 start middle end

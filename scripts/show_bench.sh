@@ -41,6 +41,26 @@ start_show() {
 
 stop_show() { kill "$show_pid"; wait "$show_pid" 2>/dev/null || true; }
 
+# One run of the production for $seconds s of frames, with the given
+# environment (VAR=VALUE ...): prints "first-frame-seconds fps cpu-ms-per-frame".
+run_zarmun() {
+  start_show "$build/zarmun" "$@"
+  local pid=$show_pid
+
+  start_monitor "$work/summary.txt" --summary --timeout "$seconds"
+  local ticks_before; ticks_before=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+  wait "$monitor_pid" || true
+  local ticks_after; ticks_after=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+  stop_show
+
+  # Whole seconds only: the last summary line may cover part of one.
+  local frames seconds_counted
+  read -r frames seconds_counted < <(grep '^summary:' "$work/summary.txt" | head -n -1 |
+    awk '{ n += $2; s += 1 } END { print n + 0, s + 0 }')
+  local hz; hz=$(getconf CLK_TCK)
+  echo "$first_frame_seconds $(calc "$frames / $seconds_counted" 1) $(calc "($ticks_after - $ticks_before) * 1000 / $hz / ($frames)" 2)"
+}
+
 # On a fresh Xvfb, presenting a 1700 x 900 frame costs more than drawing the
 # two-pass reference's, until a window of that size has been shown once (one
 # vkcube frame will do; why is not known). Every run is then bound by the
