@@ -68,11 +68,11 @@ echo "lavapipe under Xvfb, 1700 x 900, $(nproc) cores; $seconds s of frames per 
 printf '%-6s %-34s %10s\n' round run 'frames/s'
 declare -a zarmun_fps plain_fps two_pass_fps vkcube_fps render_fps plain_render_fps round_ratios plain_round_ratios
 for round in $(seq "$rounds"); do
-  read -r first fps cpu < <(run_zarmun)
+  read -r first fps cpu _ < <(run_zarmun)
   zarmun_fps+=("$fps")
   printf '%-6s %-34s %10s   first frame after %s s, process CPU %s ms/frame\n' \
     "$round" "zarmun (validation layer on)" "$fps" "$first" "$cpu"
-  read -r first fps cpu < <(run_zarmun VK_LOADER_LAYERS_DISABLE=VK_LAYER_KHRONOS_validation)
+  read -r first fps cpu _ < <(run_zarmun VK_LOADER_LAYERS_DISABLE=VK_LAYER_KHRONOS_validation)
   plain_fps+=("$fps")
   printf '%-6s %-34s %10s   first frame after %s s, process CPU %s ms/frame\n' \
     "$round" "zarmun (no validation layer)" "$fps" "$first" "$cpu"
