@@ -42,6 +42,8 @@ setpriv --reuid olad --regid "$(id -g olad)" --clear-groups \
   olad --config-dir "$olad_dir" --no-http --no-register-with-dns-sd -l 2 > "$olad_dir/output.txt" 2>&1 &
 olad_pid=$!
 trap 'kill -CONT "$olad_pid"; kill "$olad_pid"; wait "$olad_pid"; rm -rf "$work" "$olad_dir"' EXIT
+# A step that fails ends the bench: say what the program and olad said.
+trap 'echo "bench_dmx.sh: a step failed; the program said:"; cat "$work/zarmun.txt"; echo "olad said:"; cat "$olad_dir/output.txt"' ERR
 for _ in $(seq 600); do
   (exec 3<> /dev/tcp/127.0.0.1/9010) 2> /dev/null && break
   sleep 0.1

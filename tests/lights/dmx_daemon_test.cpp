@@ -172,6 +172,14 @@ protected:
         EXPECT_EQ(first[0], 0);
         EXPECT_EQ(first[8], 0);
         EXPECT_EQ(first[66], 0);
+        // The back group at value 3, (186, 147, 104): 82, 43, 0 and 104 on
+        // the white channel from channel 100; light 14 at value 2.5,
+        // (93, 73, 52), behind a dimmer at 93 on channel 300.
+        const DmxChannels second = rig->newest(2);
+        EXPECT_EQ(second[99], 82);
+        EXPECT_EQ(second[102], 104);
+        EXPECT_EQ(second[299], 93);
+        EXPECT_EQ(second[300], 255);
     }
 
     LightsReceiver receiver{LightsReceiver::Address::every};
