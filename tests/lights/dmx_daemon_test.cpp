@@ -265,9 +265,12 @@ TEST_F(DmxDaemon, FrozenDaemonHoldsNeitherTheFramesNorTheEnd)
                         << " datagrams; the program " << run->ending();
     daemon.resume();
     // The rig, frozen with the daemon, takes what was held back, and then
-    // more: DMX flows again.
+    // more: DMX flows again. A stall long enough to fill the connection is
+    // said as a loss; then the output comes back on by itself.
     const std::vector<size_t> onResume = dmx_frames_so_far();
-    ASSERT_TRUE(wait_for([&] { return dmx_arrived(dmx_frames_to_see, onResume); })) << pass_output_on(*run);
+    const auto said_on = [&] { return lines_starting(run->output(), "DMX: ").size() % 2 == 1; };
+    ASSERT_TRUE(wait_for([&] { return dmx_arrived(dmx_frames_to_see, onResume) && said_on(); }))
+        << pass_output_on(*run);
     const std::vector<size_t> afterBacklog = dmx_frames_so_far();
     ASSERT_TRUE(wait_for([&] { return dmx_arrived(dmx_frames_to_see, afterBacklog); })) << pass_output_on(*run);
     expect_rig_shows_the_datagrams_colours();
@@ -277,7 +280,6 @@ TEST_F(DmxDaemon, FrozenDaemonHoldsNeitherTheFramesNorTheEnd)
     EXPECT_EQ(saidBeforeTheEnd[0], streaming_line);
     for (size_t line = 1; line < saidBeforeTheEnd.size(); ++line)
         EXPECT_EQ(saidBeforeTheEnd[line], line % 2 == 1 ? lost_line : back_line) << line;
-    EXPECT_EQ(saidBeforeTheEnd.size() % 2, 1u) << "the output is off at the end of the stall";
 
     // Ended while the daemon is frozen: nothing holds the end.
     daemon.pause();

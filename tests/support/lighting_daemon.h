@@ -40,5 +40,6 @@ public:
 
 private:
     TempDirectory folder_;
+    bool folderOwned_ = false; // by the daemon's user
     pid_t pid_ = -1;
 };

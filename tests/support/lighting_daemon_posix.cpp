@@ -51,8 +51,8 @@ std::optional<std::string> LightingDaemon::unavailable()
 LightingDaemon::LightingDaemon() : folder_("olad", {.keepAfterFailure = true})
 {
     // It writes its plugins' settings there on its first start.
-    if (const passwd* user = getpwnam(daemon_user))
-        (void)chown(folder_.path().c_str(), user->pw_uid, user->pw_gid);
+    const passwd* user = getpwnam(daemon_user);
+    folderOwned_ = user != nullptr && chown(folder_.path().c_str(), user->pw_uid, user->pw_gid) == 0;
 }
 
 LightingDaemon::~LightingDaemon()
@@ -68,6 +68,8 @@ std::optional<std::string> LightingDaemon::start(std::chrono::milliseconds withi
     const std::optional<fs::path> program = olad_on_path();
     if (user == nullptr || !program)
         return unavailable();
+    if (!folderOwned_)
+        return "could not give " + folder_.path().string() + " to the user " + daemon_user;
     // Everything the child needs is made before the fork: between fork and
     // exec only async-signal-safe calls are sound.
     const uid_t uid = user->pw_uid;
