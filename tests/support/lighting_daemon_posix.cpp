@@ -76,8 +76,8 @@ std::optional<std::string> LightingDaemon::start(std::chrono::milliseconds withi
     const gid_t gid = user->pw_gid;
     const std::string folder = folder_.path().string();
     const std::string logPath = folder_.file(log_name).string();
-    std::vector<std::string> arguments = {
-        program->string(), "--config-dir", folder, "--no-http", "--no-register-with-dns-sd", "-l", "2"};
+    std::vector<std::string> arguments = {program->string(),           "--config-dir", folder, "--no-http",
+                                          "--no-register-with-dns-sd", "-l",           "2"};
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -106,9 +106,10 @@ std::optional<std::string> LightingDaemon::start(std::chrono::milliseconds withi
         }
         LightingDaemonClient client;
         if (client.connected()) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                    std::chrono::steady_clock::now());
-            const std::optional<std::string> problem = client.expect_dummy_device(std::max(left, std::chrono::milliseconds(1)));
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const std::optional<std::string> problem =
+                client.expect_dummy_device(std::max(left, std::chrono::milliseconds(1)));
             if (!problem)
                 return std::nullopt;
             last = *problem;
