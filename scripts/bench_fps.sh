@@ -31,25 +31,6 @@ seconds=10
 # shellcheck source=scripts/show_bench.sh
 source scripts/show_bench.sh
 
-# One run of the production: prints "first-frame-seconds fps cpu-ms-per-frame".
-run_zarmun() {
-  start_show "$build/zarmun" "$@"
-  local pid=$show_pid
-
-  start_monitor "$work/summary.txt" --summary --timeout "$seconds"
-  local ticks_before; ticks_before=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
-  wait "$monitor_pid" || true
-  local ticks_after; ticks_after=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
-  stop_show
-
-  # Whole seconds only: the last summary line may cover part of one.
-  local frames seconds_counted
-  read -r frames seconds_counted < <(grep '^summary:' "$work/summary.txt" | head -n -1 |
-    awk '{ n += $2; s += 1 } END { print n + 0, s + 0 }')
-  local hz; hz=$(getconf CLK_TCK)
-  echo "$first_frame_seconds $(calc "$frames / $seconds_counted" 1) $(calc "($ticks_after - $ticks_before) * 1000 / $hz / ($frames)" 2)"
-}
-
 # vkcube frames per second, start-up cost removed: two frame counts, one run each.
 run_vkcube() {
   local short=100 long=1100 start middle end
@@ -87,11 +68,11 @@ echo "lavapipe under Xvfb, 1700 x 900, $(nproc) cores; $seconds s of frames per 
 printf '%-6s %-34s %10s\n' round run 'frames/s'
 declare -a zarmun_fps plain_fps two_pass_fps vkcube_fps render_fps plain_render_fps round_ratios plain_round_ratios
 for round in $(seq "$rounds"); do
-  read -r first fps cpu < <(run_zarmun)
+  read -r first fps cpu _ < <(run_zarmun)
   zarmun_fps+=("$fps")
   printf '%-6s %-34s %10s   first frame after %s s, process CPU %s ms/frame\n' \
     "$round" "zarmun (validation layer on)" "$fps" "$first" "$cpu"
-  read -r first fps cpu < <(run_zarmun VK_LOADER_LAYERS_DISABLE=VK_LAYER_KHRONOS_validation)
+  read -r first fps cpu _ < <(run_zarmun VK_LOADER_LAYERS_DISABLE=VK_LAYER_KHRONOS_validation)
   plain_fps+=("$fps")
   printf '%-6s %-34s %10s   first frame after %s s, process CPU %s ms/frame\n' \
     "$round" "zarmun (no validation layer)" "$fps" "$first" "$cpu"

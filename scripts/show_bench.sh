@@ -41,6 +41,47 @@ start_show() {
 
 stop_show() { kill "$show_pid"; wait "$show_pid" 2>/dev/null || true; }
 
+# "tid clock-ticks-on-CPU" of each of the program's own helper threads (named
+# as the program; the main thread and the driver's named threads aside).
+helper_thread_ticks() {
+  local pid=$1 name task
+  name=$(cat "/proc/$pid/comm")
+  for task in /proc/"$pid"/task/*; do
+    [ "$(basename "$task")" = "$pid" ] && continue
+    [ "$(cat "$task/comm" 2>/dev/null)" = "$name" ] || continue
+    # The fields after the name in parentheses: utime and stime are 12 and 13.
+    echo "$(basename "$task") $(sed 's/.*) //' "$task/stat" 2>/dev/null | awk '{ print $12 + $13 }')"
+  done
+}
+
+# One run of the production for $seconds s of frames, with the given
+# environment (VAR=VALUE ...): prints "first-frame-seconds fps
+# cpu-ms-per-frame helper-threads-cpu-ms-per-frame".
+run_zarmun() {
+  start_show "$build/zarmun" "$@"
+  local pid=$show_pid
+
+  start_monitor "$work/summary.txt" --summary --timeout "$seconds"
+  local ticks_before; ticks_before=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+  helper_thread_ticks "$pid" > "$work/helpers-before.txt"
+  wait "$monitor_pid" || true
+  local ticks_after; ticks_after=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+  helper_thread_ticks "$pid" > "$work/helpers-after.txt"
+  stop_show
+
+  # Whole seconds only: the last summary line may cover part of one.
+  local frames seconds_counted
+  read -r frames seconds_counted < <(grep '^summary:' "$work/summary.txt" | head -n -1 |
+    awk '{ n += $2; s += 1 } END { print n + 0, s + 0 }')
+  local hz; hz=$(getconf CLK_TCK)
+  # Threads that ended in between are not counted; those that began count whole.
+  local helper_ticks
+  helper_ticks=$(awk 'NR == FNR { before[$1] = $2; next } { n += $2 - before[$1] } END { print n + 0 }' \
+    "$work/helpers-before.txt" "$work/helpers-after.txt")
+  echo "$first_frame_seconds $(calc "$frames / $seconds_counted" 1)" \
+    "$(calc "($ticks_after - $ticks_before) * 1000 / $hz / ($frames)" 2) $(calc "$helper_ticks * 1000 / $hz / $frames" 3)"
+}
+
 # On a fresh Xvfb, presenting a 1700 x 900 frame costs more than drawing the
 # two-pass reference's, until a window of that size has been shown once (one
 # vkcube frame will do; why is not known). Every run is then bound by the

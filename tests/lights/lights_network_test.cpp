@@ -5,20 +5,13 @@
 // back, and the lights sent to broadcast addresses. Nothing leaves the
 // namespace.
 #include "tests/support/lights_receiver.h"
+#include "tests/support/own_network.h"
 #include "tests/support/production_checks.h"
 #include "tests/support/program_run.h"
 #include "tests/support/x_display.h"
 
 #include <gtest/gtest.h>
 
-#include <net/if.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -31,60 +24,6 @@ namespace {
 // well into its show by then.
 constexpr size_t frames_before_acting = 20;
 constexpr size_t datagrams_to_see = 20;
-
-const char* const not_in_own_network =
-    "not in a network namespace of its own: run it through tests/support/in_own_network.sh";
-
-bool in_own_network_namespace()
-{
-    std::error_code error;
-    return fs::read_symlink("/proc/self/ns/net", error) != fs::read_symlink("/proc/1/ns/net", error);
-}
-
-bool loopback_is_up()
-{
-    const int probe = socket(AF_INET, SOCK_DGRAM, 0);
-    ifreq request{};
-    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    const bool up = ioctl(probe, SIOCGIFFLAGS, &request) == 0 && (request.ifr_flags & IFF_UP) != 0;
-    close(probe);
-    return up;
-}
-
-bool run_ip(const std::string& arguments)
-{
-    return std::system(("ip " + arguments).c_str()) == 0;
-}
-
-// The lines of `output` that start with `start`.
-std::vector<std::string> lines_starting(const std::string& output, const std::string& start)
-{
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < output.size()) {
-        const size_t end = output.find('\n', at);
-        const std::string line = output.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (line.starts_with(start)) {
-            lines.push_back(line);
-        }
-        if (end == std::string::npos) {
-            break;
-        }
-        at = end + 1;
-    }
-    return lines;
-}
-
-// Escape ends the run, which must then end with status 0.
-std::string end_with_escape(XDisplayWatch& watch, ProgramRun& run)
-{
-    press_escape(watch);
-    const std::optional<int> status = run.wait_for_exit(30s);
-    const std::string output = pass_output_on(run);
-    EXPECT_TRUE(status.has_value()) << "still running (or killed) after Escape";
-    EXPECT_EQ(status.value_or(-1), 0);
-    return output;
-}
 
 // Once the run has ended, waits until every frame it drew is counted on both
 // sides: its window's destruction comes after all its title changes (the

@@ -206,3 +206,31 @@ void press_escape(XDisplayWatch& watch)
 {
     press_key(watch, "Escape");
 }
+
+std::string end_with_escape(XDisplayWatch& watch, ProgramRun& run)
+{
+    press_escape(watch);
+    const std::optional<int> status = run.wait_for_exit(std::chrono::seconds(30));
+    const std::string output = pass_output_on(run);
+    EXPECT_TRUE(status.has_value()) << "still running (or killed) after Escape";
+    EXPECT_EQ(status.value_or(-1), 0);
+    return output;
+}
+
+std::vector<std::string> lines_starting(const std::string& output, const std::string& start)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < output.size()) {
+        const size_t end = output.find('\n', at);
+        const std::string line = output.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (line.starts_with(start)) {
+            lines.push_back(line);
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        at = end + 1;
+    }
+    return lines;
+}

@@ -40,3 +40,9 @@ void expect_scene_drawn(const ScenePixel& pixel, int width, int height);
 // An xdotool key name ("space", "Right", "Home", "Prior", "Next", ...).
 void press_key(XDisplayWatch& watch, const std::string& key);
 void press_escape(XDisplayWatch& watch);
+// Escape ends the run, which must then end with status 0 (within 30 s);
+// returns its output, passed on.
+std::string end_with_escape(XDisplayWatch& watch, ProgramRun& run);
+
+// The lines of `output` that start with `start`.
+std::vector<std::string> lines_starting(const std::string& output, const std::string& start);
