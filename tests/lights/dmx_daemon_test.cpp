@@ -293,4 +293,33 @@ TEST_F(DmxDaemon, FrozenDaemonHoldsNeitherTheFramesNorTheEnd)
     daemon.resume();
 }
 
+// A DMX line takes so many frames a second: the output sends no more than
+// its refresh rate, whatever the frame rate (a loaded machine only sends
+// fewer), and the rig still holds the lit look after a clean end.
+TEST_F(DmxDaemon, RefreshRateCapsTheFramesSentAndTheEndKeepsTheLook)
+{
+    constexpr int rate = 4;
+    std::string table = dmx_table;
+    table.replace(table.find("address = 10\n"), 13, "address = 10\nrefresh_rate = " + std::to_string(rate) + "\n");
+    write_text_file(folder.file("config.toml"), config_text(scene_options(receiver.port())) + table);
+    start_daemon();
+    ASSERT_FALSE(HasFatalFailure());
+    start_show();
+    ASSERT_TRUE(wait_for([&] { return dmx_arrived(2); })) << pass_output_on(*run);
+
+    const auto from = std::chrono::steady_clock::now();
+    const size_t framesBefore = rig->frames(1);
+    const size_t datagramsBefore = receiver.count();
+    watch.pump(3s);
+    const size_t frames = rig->frames(1) - framesBefore;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    // Two frames of slack for any the daemon passed on late.
+    EXPECT_LE(frames, static_cast<size_t>(rate * seconds) + 2)
+        << "in " << seconds << " s, with " << receiver.count() - datagramsBefore << " frames drawn";
+    EXPECT_GE(frames, 1u);
+
+    end_with_escape(watch, *run);
+    expect_rig_shows_the_datagrams_colours();
+}
+
 } // namespace
