@@ -111,7 +111,7 @@ struct ConsoleShow {
     }
 
     // Polls the state until `wanted` holds of it, or the program ends.
-    json state_when(const std::function<bool(const json&)>& wanted, std::chrono::seconds timeout = 120s) const
+    json state_when(const std::function<bool(const json&)>& wanted, std::chrono::seconds timeout = 120s)
     {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         std::optional<json> seen;
