@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <regex>
 #include <string>
 
 namespace {
@@ -26,13 +27,27 @@ bool carries_token(const std::string& token, const ConsoleRequestFacts& facts)
     return facts.tokenParameter && same_token(token, *facts.tokenParameter);
 }
 
+// Served on every address of the machine, a page may be reached by any of
+// them, but only by an address: a host name could be another site's, made
+// to point here (DNS rebinding).
+bool is_any_address_of_this_machine(std::string_view name)
+{
+    static const std::regex dotted(R"(^[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}$)");
+    return same_ignoring_case(name, "localhost") || std::regex_match(name.begin(), name.end(), dotted);
+}
+
 bool names_the_served_address(const ConsoleAccessRules& rules, std::string_view host)
 {
     const std::string port = ":" + std::to_string(rules.port);
-    if (same_ignoring_case(host, rules.address + port)) {
-        return true;
+    if (!host.ends_with(port)) {
+        return false;
     }
-    return is_loopback_address(rules.address) && same_ignoring_case(host, "localhost" + port);
+    const std::string_view name = host.substr(0, host.size() - port.size());
+    if (rules.address == every_address) {
+        return is_any_address_of_this_machine(name);
+    }
+    return same_ignoring_case(name, rules.address) ||
+           (is_loopback_address(rules.address) && same_ignoring_case(name, "localhost"));
 }
 
 // "application/json", with parameters such as a charset after a ';'.

@@ -11,6 +11,7 @@ namespace {
 const ConsoleAccessRules local{"127.0.0.1", 8080, ""};
 const ConsoleAccessRules local_with_token{"127.0.0.1", 8080, "s3cret"};
 const ConsoleAccessRules venue{"192.168.1.20", 9000, "0123456789abcdef0123456789abcdef"};
+const ConsoleAccessRules everywhere{"0.0.0.0", 9000, "t"};
 
 // A command as the console's own page sends it to `rules`.
 ConsoleRequestFacts command_to(const ConsoleAccessRules& rules)
@@ -42,7 +43,11 @@ const AccessCase access_cases[] = {
          f.origin = "http://localhost:8080";
      },
      AccessVerdict::allowed},
-    {"HostInCapitals", &local, [](ConsoleRequestFacts& f) { f.host = "LOCALHOST:8080"; f.origin.reset(); },
+    {"HostInCapitals", &local,
+     [](ConsoleRequestFacts& f) {
+         f.host = "LOCALHOST:8080";
+         f.origin.reset();
+     },
      AccessVerdict::allowed},
     {"JsonWithCharset", &local, [](ConsoleRequestFacts& f) { f.contentType = "application/json; charset=utf-8"; },
      AccessVerdict::allowed},
@@ -58,8 +63,7 @@ const AccessCase access_cases[] = {
      AccessVerdict::host},
     {"OtherOrigin", &local, [](ConsoleRequestFacts& f) { f.origin = "http://evil.example"; }, AccessVerdict::origin},
     {"NullOrigin", &local, [](ConsoleRequestFacts& f) { f.origin = "null"; }, AccessVerdict::origin},
-    {"HttpsOrigin", &local, [](ConsoleRequestFacts& f) { f.origin = "https://127.0.0.1:8080"; },
-     AccessVerdict::origin},
+    {"HttpsOrigin", &local, [](ConsoleRequestFacts& f) { f.origin = "https://127.0.0.1:8080"; }, AccessVerdict::origin},
     {"FormPost", &local, [](ConsoleRequestFacts& f) { f.contentType = "application/x-www-form-urlencoded"; },
      AccessVerdict::content_type},
     {"PlainText", &local, [](ConsoleRequestFacts& f) { f.contentType = "text/plain"; }, AccessVerdict::content_type},
@@ -100,6 +104,32 @@ const AccessCase access_cases[] = {
      },
      AccessVerdict::token},
     {"VenueCommand", &venue, [](ConsoleRequestFacts&) {}, AccessVerdict::allowed},
+    // Served everywhere: reached by any address of the machine, never by a name.
+    {"EverywhereByItsAddress", &everywhere,
+     [](ConsoleRequestFacts& f) {
+         f.host = "10.1.2.3:9000";
+         f.origin = "http://10.1.2.3:9000";
+     },
+     AccessVerdict::allowed},
+    {"EverywhereByLocalhost", &everywhere,
+     [](ConsoleRequestFacts& f) {
+         f.host = "localhost:9000";
+         f.origin.reset();
+     },
+     AccessVerdict::allowed},
+    {"EverywhereByAName", &everywhere,
+     [](ConsoleRequestFacts& f) {
+         f.host = "rebound.example:9000";
+         f.origin = "http://rebound.example:9000";
+     },
+     AccessVerdict::host},
+    {"EverywhereOtherPort", &everywhere, [](ConsoleRequestFacts& f) { f.host = "10.1.2.3:9001"; }, AccessVerdict::host},
+    {"EverywhereOriginOfAnotherAddress", &everywhere,
+     [](ConsoleRequestFacts& f) {
+         f.host = "10.1.2.3:9000";
+         f.origin = "http://10.1.2.4:9000";
+     },
+     AccessVerdict::origin},
     {"VenueWithoutToken", &venue, [](ConsoleRequestFacts& f) { f.authorization.clear(); }, AccessVerdict::token},
     // Reading needs no Host, Origin or type, but the token when one is in force.
     {"ReadingFromAnywhere", &local,

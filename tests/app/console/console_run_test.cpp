@@ -123,8 +123,8 @@ struct ConsoleShow {
             }
             std::this_thread::sleep_for(20ms);
         }
-        ADD_FAILURE() << "the state never showed what was waited for; last: " << (seen ? seen->dump() : "none")
-                      << "\n" << pass_output_on(*run);
+        ADD_FAILURE() << "the state never showed what was waited for; last: " << (seen ? seen->dump() : "none") << "\n"
+                      << pass_output_on(*run);
         return seen.value_or(json::object());
     }
 
