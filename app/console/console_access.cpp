@@ -1,6 +1,7 @@
 #include "app/console/console_access.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <regex>
 #include <string>
@@ -99,17 +100,14 @@ AccessVerdict check_console_access(const ConsoleAccessRules& rules, const Consol
 
 const char* access_refusal_reason(AccessVerdict verdict)
 {
-    switch (verdict) {
-    case AccessVerdict::allowed:
-        return "allowed";
-    case AccessVerdict::token:
-        return "the console's token is missing or wrong";
-    case AccessVerdict::host:
-        return "the Host header does not name the console's address";
-    case AccessVerdict::origin:
-        return "commands are taken from the console's own page only";
-    case AccessVerdict::content_type:
-        return "a command is sent as application/json";
-    }
-    return "refused";
+    // In the order of AccessVerdict.
+    static constexpr std::array<const char*, 5> reasons = {
+        "allowed",
+        "the console's token is missing or wrong",
+        "the Host header does not name the console's address",
+        "commands are taken from the console's own page only",
+        "a command is sent as application/json",
+    };
+    static_assert(static_cast<size_t>(AccessVerdict::content_type) + 1 == reasons.size());
+    return reasons[static_cast<size_t>(verdict)];
 }
