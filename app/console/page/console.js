@@ -283,6 +283,7 @@
   // ---------------------------------------------------------------- the timeline
 
   const smallestSpan = 2;
+  let hoverSeconds = null; // where a click on the ruler would seek to
   const zoomStep = 1.5;
   const view = { start: 0, span: 122, follow: true };
 
@@ -430,6 +431,16 @@
       context.stroke();
       context.fillText(formatClock(seconds), x + 3, 4);
     }
+    if (hoverSeconds !== null) {
+      const x = Math.round(xAtTime(hoverSeconds, width)) + 0.5;
+      const label = hoverSeconds.toFixed(1) + ' s';
+      const labelWidth = context.measureText(label).width + 8;
+      const labelX = Math.min(Math.max(x - labelWidth / 2, 0), width - labelWidth);
+      context.fillStyle = '#ffb347';
+      context.fillRect(labelX, 2, labelWidth, height - 4);
+      context.fillStyle = '#1a1200';
+      context.fillText(label, labelX + 4, 6);
+    }
   }
 
   const laneColours = ['#6ec6ff', '#9d8cff', '#ff8bd1', '#7cf29a', '#ffd166', '#ff9f6e', '#5ee0d5'];
@@ -499,6 +510,14 @@
     });
   }
 
+  // The time under the pointer on the ruler, to the nearest row (the finest
+  // step the tracks have).
+  function seekTarget(ruler, event) {
+    const seconds = timeAtX(event.clientX - ruler.getBoundingClientRect().left, ruler.clientWidth);
+    const row = Math.round(seconds * model.rowsPerSecond);
+    return Math.min(Math.max(row / model.rowsPerSecond, 0), model.lengthSeconds);
+  }
+
   function listenToTimeline() {
     const area = document.getElementById('lanes-area');
     area.addEventListener('wheel', (event) => {
@@ -532,19 +551,24 @@
       scrollTo(parseFloat(event.target.value));
     });
     const ruler = document.getElementById('ruler');
-    ruler.addEventListener('click', (event) => {
+    ruler.addEventListener('pointermove', (event) => {
       if (!transportAllowed()) return;
-      const width = ruler.clientWidth;
-      const seconds = timeAtX(event.clientX - ruler.getBoundingClientRect().left, width);
-      // To the nearest row, the finest step the tracks have.
-      const row = Math.round(seconds * model.rowsPerSecond);
-      const target = Math.min(Math.max(row / model.rowsPerSecond, 0), model.lengthSeconds);
-      sendCommand({ command: 'seek_to', seconds: target });
+      hoverSeconds = seekTarget(ruler, event);
+      requestDraw();
+    });
+    ruler.addEventListener('pointerleave', () => {
+      hoverSeconds = null;
+      requestDraw();
+    });
+    ruler.addEventListener('click', (event) => {
+      if (transportAllowed()) sendCommand({ command: 'seek_to', seconds: seekTarget(ruler, event) });
     });
     window.addEventListener('resize', requestDraw);
   }
 
   // ---------------------------------------------------------------- the live stream
+
+  const reconnectMilliseconds = 2000;
 
   function connect() {
     const connection = document.getElementById('connection');
@@ -554,8 +578,16 @@
       connection.classList.toggle('pill-down', !live);
     };
     const events = new EventSource('/api/events' + (token ? '?token=' + encodeURIComponent(token) : ''));
-    events.addEventListener('open', () => showConnected(true));
-    events.addEventListener('error', () => showConnected(false));
+    events.addEventListener('open', () => {
+      showConnected(true);
+      // The program may have been started again meanwhile, its tracks with it.
+      loadTracks();
+    });
+    events.addEventListener('error', () => {
+      showConnected(false);
+      // A refused stream (an error status) is not retried by the browser.
+      if (events.readyState === EventSource.CLOSED) window.setTimeout(connect, reconnectMilliseconds);
+    });
     events.addEventListener('state', (event) => {
       showConnected(true);
       showState(JSON.parse(event.data));
