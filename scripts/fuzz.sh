@@ -21,7 +21,7 @@ work=$build/fuzz-corpus
 findings=$build/fuzz-findings
 mkdir -p "$findings"
 failed=()
-for target in config track_file choreography gltf mesh_asset lights_datagram picture font music; do
+for target in config track_file choreography gltf mesh_asset lights_datagram picture font music console_request; do
   mkdir -p "$work/$target"
   seeds=("tests/fuzz/corpus/$target")
   # Public glTF models made elsewhere, when the shared inputs are there (read only).

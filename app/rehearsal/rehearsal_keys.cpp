@@ -64,10 +64,15 @@ void apply_rehearsal_keys(double end_seconds)
 {
     if (pending.fromStart || pending.seekSeconds != 0.0) {
         const double from = pending.fromStart ? 0.0 : music_position();
-        seek_music(std::clamp(from + pending.seekSeconds, 0.0, end_seconds));
+        seek_within(from + pending.seekSeconds, end_seconds);
     }
     if (pending.togglePause) {
         pause_music(!music_paused());
     }
     pending = PendingKeys{};
+}
+
+void seek_within(double seconds, double end_seconds)
+{
+    seek_music(std::clamp(seconds, 0.0, end_seconds));
 }

@@ -13,3 +13,7 @@ void listen_for_rehearsal_keys(GLFWwindow* window);
 // Carries out what was pressed since the last call; seeks stay within
 // 0..end_seconds.
 void apply_rehearsal_keys(double end_seconds);
+
+// Moves the music to `seconds` kept within 0..end_seconds: every seek of a
+// rehearsal, from its keys or its console, lands as this one does.
+void seek_within(double seconds, double end_seconds);

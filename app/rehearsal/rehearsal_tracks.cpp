@@ -18,10 +18,10 @@ LiveTracks watch_live_tracks()
     return live;
 }
 
-void reload_live_tracks(LiveTracks& live)
+int reload_live_tracks(LiveTracks& live)
 {
     if (!live.reloader) {
-        return;
+        return 0;
     }
     const int reloaded = live.reloader->take_fresh_tracks(live.notices);
     // A line of its own, after the status line a terminal rewrites in place.
@@ -35,6 +35,7 @@ void reload_live_tracks(LiveTracks& live)
         live.notices.clear();
         std::fflush(stdout);
     }
+    return reloaded;
 }
 
 void stop_live_tracks(LiveTracks& live)

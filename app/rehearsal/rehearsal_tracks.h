@@ -19,8 +19,8 @@ struct LiveTracks {
 LiveTracks watch_live_tracks();
 
 // Puts the tracks read again in place, saying so in a line, and says which
-// files were left as they were, and why.
-void reload_live_tracks(LiveTracks& live);
+// files were left as they were, and why. Returns how many took new keys.
+int reload_live_tracks(LiveTracks& live);
 
 // Stops looking (before the tracks go, at the end of the run).
 void stop_live_tracks(LiveTracks& live);

@@ -1,11 +1,11 @@
 #include "app/settings/command_line.h"
 
+#include "app/settings/decimal_text.h"
 #include "app/settings/production_time.h"
 #include "app/settings/version.h"
 
 #include <CLI/CLI.hpp>
 
-#include <charconv>
 #include <regex>
 #include <utility>
 
@@ -26,32 +26,6 @@ CommandLine refused(const std::string& why)
     return line;
 }
 
-// Numbers are plain decimal, the same with or without spaces around them:
-// no hexadecimal, exponent, "inf" or "nan", and never an empty value.
-std::string trimmed(const std::string& text)
-{
-    const char* spaces = " \t\n\v\f\r";
-    const size_t first = text.find_first_not_of(spaces);
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(spaces) - first + 1);
-}
-
-template <typename Number>
-bool parse_decimal(const std::string& text, const std::regex& form, Number* number)
-{
-    const std::string digits = trimmed(text);
-    if (!std::regex_match(digits, form)) {
-        return false;
-    }
-    // from_chars takes no leading '+'.
-    const size_t start = digits[0] == '+' ? 1 : 0;
-    const char* end = digits.data() + digits.size();
-    const auto [rest, failure] = std::from_chars(digits.data() + start, end, *number);
-    return failure == std::errc() && rest == end;
-}
-
 std::string number_problem(const std::string& option, const std::string& text, const char* wanted)
 {
     if (trimmed(text).empty()) {
@@ -63,16 +37,47 @@ std::string number_problem(const std::string& option, const std::string& text, c
 // Empty when `text` is a decimal number of seconds, put in *seconds.
 std::string read_seconds(const std::string& option, const std::string& text, double* seconds)
 {
-    static const std::regex form(R"(^[+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)$)");
-    return parse_decimal(text, form, seconds) ? std::string()
-                                              : number_problem(option, text, "a decimal number of seconds");
+    return read_decimal(text, seconds) ? std::string()
+                                       : number_problem(option, text, "a decimal number of seconds");
 }
 
 // Empty when `text` is a decimal whole number that an int holds.
 std::string read_whole_number(const std::string& option, const std::string& text, int* number)
 {
-    static const std::regex form(R"(^[+-]?[0-9]+$)");
-    return parse_decimal(text, form, number) ? std::string() : number_problem(option, text, "a whole decimal number");
+    return read_whole_decimal(text, number) ? std::string() : number_problem(option, text, "a whole decimal number");
+}
+
+// Empty when `text` is [ADDRESS:]PORT with a dotted IPv4 address and a port
+// of 1..65535, put in *listen.
+std::string read_console_address(const std::string& text, ConsoleListen* listen)
+{
+    static const std::regex form(R"(^(([0-9]{1,3})\.([0-9]{1,3})\.([0-9]{1,3})\.([0-9]{1,3}):)?([0-9]{1,5})$)");
+    std::smatch parts;
+    if (!std::regex_match(text, parts, form)) {
+        return "--console: \"" + text + "\" is not [ADDRESS:]PORT with a dotted IPv4 address";
+    }
+    for (size_t byte = 2; byte <= 5 && parts[1].matched; ++byte) {
+        if (std::stoi(parts[byte].str()) > 255) {
+            return "--console: \"" + parts[1].str().substr(0, parts[1].length() - 1) + "\" is not an IPv4 address";
+        }
+    }
+    listen->address = parts[1].matched ? parts[1].str().substr(0, parts[1].length() - 1) : "127.0.0.1";
+    listen->port = std::stoi(parts[6].str());
+    if (listen->port < 1 || listen->port > 65535) {
+        return "--console: port " + parts[6].str() + " is outside 1..65535";
+    }
+    return {};
+}
+
+// A token travels in URLs: letters, digits and - . _ ~ only, and not too
+// long for a request line.
+std::string console_token_problem(const std::string& token)
+{
+    static const std::regex form(R"(^[A-Za-z0-9._~-]{1,256}$)");
+    if (std::regex_match(token, form)) {
+        return {};
+    }
+    return "--console-token: 1 to 256 letters, digits, '-', '.', '_' or '~' are needed";
 }
 
 CommandLine printed(std::string text)
@@ -124,10 +129,22 @@ CommandLine parse_command_line(int argc, const char* const* argv)
     CLI::Option* loop = app.add_flag("--loop", line.loop,
                                      "Play the show again from the start at its end, "
                                      "until Escape, a stop signal or the window's close");
+    std::string console;
+    CLI::Option* consoleOption =
+        app.add_option("--console", console,
+                       "Serve the show's console page (the stage's lamps, the tracks' timeline and, with "
+                       "--rehearse, the transport) at ADDRESS (default 127.0.0.1) and PORT")
+            ->type_name("[ADDRESS:]PORT");
+    std::string token;
+    CLI::Option* tokenOption =
+        app.add_option("--console-token", token,
+                       "The token the console asks for (made up at random when ADDRESS is not a loopback address)")
+            ->type_name("TOKEN")
+            ->needs(consoleOption);
     render->excludes(stillOption);
     // A still is one moment, given with --still itself.
     fromOption->excludes(stillOption);
-    for (CLI::Option* showOnly : {rehearse, loop}) {
+    for (CLI::Option* showOnly : {rehearse, loop, consoleOption}) {
         showOnly->excludes(render)->excludes(stillOption);
     }
 
@@ -163,6 +180,13 @@ CommandLine parse_command_line(int argc, const char* const* argv)
     }
     if (problem.empty() && toOption->count() > 0) {
         problem = read_seconds("--to", to, &line.to.emplace());
+    }
+    if (problem.empty() && consoleOption->count() > 0) {
+        problem = read_console_address(console, &line.console.emplace());
+    }
+    if (problem.empty() && tokenOption->count() > 0) {
+        problem = console_token_problem(token);
+        line.console->token = token;
     }
     if (problem.empty() && line.mode == RunMode::show && line.from) {
         problem = production_time_problem("--from", *line.from);

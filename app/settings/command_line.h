@@ -16,6 +16,14 @@ enum class RunMode {
     print_and_end // --help, --version or a refused command line: print `text`, end with `status`
 };
 
+// Where the show's console listens (--console [ADDRESS:]PORT) and the token
+// it asks for (--console-token; empty when none was given).
+struct ConsoleListen {
+    std::string address; // dotted IPv4
+    int port = 0;
+    std::string token;
+};
+
 struct CommandLine {
     RunMode mode = RunMode::show;
     std::string outputPath;
@@ -27,6 +35,7 @@ struct CommandLine {
     bool lightsStrip = false;
     bool rehearse = false;    // the show with rehearsal keys and live track files
     bool loop = false;        // the show again from the start at its end
+    std::optional<ConsoleListen> console;
     std::string text;         // for print_and_end, ending in a newline
     bool textIsError = false; // goes to standard error
     int status = 0;

@@ -6,6 +6,7 @@
 #include "app/rehearsal/rehearsal_keys.h"
 #include "app/rehearsal/rehearsal_status.h"
 #include "app/rehearsal/rehearsal_tracks.h"
+#include "app/show/show_console.h"
 #include "app/platform/stop_signals.h"
 #include "app/platform/terminal.h"
 #include "app/platform/window_system_watch.h"
@@ -22,6 +23,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -60,28 +62,47 @@ void reach_the_end(GLFWwindow* window, bool loop)
     glfwSetWindowShouldClose(window, GLFW_TRUE);
 }
 
+// What a frame does besides drawing, each part only when asked for.
+struct FrameExtras {
+    bool loop = false;
+    Rehearsal* rehearsal = nullptr;
+    ShowConsole* console = nullptr;
+    bool datagram = false; // the lights datagram is sent
+};
+
 // One frame of the production: end tests, then one moment of the music read
 // once, its lights and its picture. A close flag set here still lets this
 // iteration send and draw once more.
-void play_one_frame(VkEngine& engine, bool loop, Rehearsal* rehearsal)
+void play_one_frame(VkEngine& engine, const FrameExtras& extras)
 {
+    Rehearsal* rehearsal = extras.rehearsal;
+    ShowConsole* console = extras.console;
     glfwPollEvents();
     if (glfwGetKey(engine.window, GLFW_KEY_ESCAPE) == GLFW_PRESS) {
         glfwSetWindowShouldClose(engine.window, GLFW_TRUE);
     }
     end_on_stop_request(engine.window);
     if (engine.productionTime > production_end_seconds) {
-        reach_the_end(engine.window, loop);
+        reach_the_end(engine.window, extras.loop);
     }
     if (rehearsal != nullptr) {
         apply_rehearsal_keys(production_end_seconds);
-        reload_live_tracks(rehearsal->tracks);
+        if (reload_live_tracks(rehearsal->tracks) > 0 && console != nullptr) {
+            publish_console_tracks(*console);
+        }
+    }
+    if (console != nullptr) {
+        carry_out_console_commands(*console, production_end_seconds);
     }
 
     const FrameValues values = frame_values_now();
     const LightValues& lights = values.lights;
     send_lights(lights.front, lights.back, lights.left, lights.right);
-    send_dmx(stage_colours(lights.front, lights.back, lights.left, lights.right));
+    const StageColours colours = stage_colours(lights.front, lights.back, lights.left, lights.right);
+    send_dmx(colours);
+    if (console != nullptr) {
+        publish_console_frame(*console, values, colours, extras.datagram);
+    }
     draw_frame(engine, values);
     if (rehearsal != nullptr) {
         show_rehearsal_status(rehearsal->status, values.productionTime, values.lights, music_paused(), dmx_state());
@@ -117,6 +138,15 @@ int play_show(const CommandLine& line)
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
+    // Listening before anything opens: an address that cannot be had ends
+    // the run before a window, the music or the lights.
+    std::unique_ptr<ShowConsole> console;
+    if (line.console) {
+        console = open_show_console(*line.console, line.rehearse);
+        if (!console) {
+            return 1;
+        }
+    }
 
     if (config.port > 0) {
         open_lights(config.url, config.port);
@@ -147,8 +177,15 @@ int play_show(const CommandLine& line)
         rehearsal = Rehearsal{watch_live_tracks(), {.terminal = standard_output_is_terminal()}};
     }
 
+    if (console) {
+        publish_console_tracks(*console);
+    }
+    const FrameExtras extras{line.loop, rehearsal ? &*rehearsal : nullptr, console.get(), config.port > 0};
     while (!glfwWindowShouldClose(engine.window) && !window_lost(engine)) {
-        play_one_frame(engine, line.loop, rehearsal ? &*rehearsal : nullptr);
+        play_one_frame(engine, extras);
+    }
+    if (console) {
+        console->server.stop(); // no stream waits on a frame any more
     }
     if (rehearsal) {
         stop_live_tracks(rehearsal->tracks); // its helper reads no more, before the tracks go with the engine

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/console/console_access.h"
+#include "app/console/console_state.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+// The console's HTTP server: the page's embedded files, the state, the
+// tracks, the live stream and the transport commands, on threads of its own.
+class ConsoleServer {
+public:
+    // Live streams at once; one more is answered 503.
+    static constexpr int stream_limit = 64;
+
+    // `rules.port` 0 takes any free port (tests).
+    ConsoleServer(ConsoleState& state, ConsoleAccessRules rules);
+    ~ConsoleServer(); // stops
+    ConsoleServer(const ConsoleServer&) = delete;
+    ConsoleServer& operator=(const ConsoleServer&) = delete;
+
+    // Binds the address and starts serving. Empty when it listens, otherwise
+    // the reason the address could not be bound (as the system says it).
+    std::string start();
+    int port() const { return rules_.port; }
+
+    // Ends every stream and request and waits for the server's threads.
+    void stop();
+
+private:
+    ConsoleState& state_;
+    ConsoleAccessRules rules_;
+    std::unique_ptr<httplib::Server> server_;
+    std::atomic<int> streams_{0};
+    std::thread listener_;
+};

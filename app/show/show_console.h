@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/console/console_server.h"
+#include "app/console/console_state.h"
+#include "app/settings/command_line.h"
+#include "lights/lights_packet.h"
+#include "sync/frame_values.h"
+
+#include <memory>
+#include <vector>
+
+// The console during a show: its server, listening before anything else
+// opens; once a frame, the commands carried out and the frame published.
+struct ShowConsole {
+    explicit ShowConsole(const ConsoleListen& listen, bool transport, std::string token);
+
+    ConsoleState state;
+    ConsoleServer server;
+    ConsoleFrameRate rate;
+    std::vector<ConsoleCommand> commands; // the frame's own, its room reserved
+    uint64_t tracksVersion = 0;
+};
+
+// Listening, its address said in one line (with the token when one was
+// made up). Null when the address cannot be bound, said in one line.
+std::unique_ptr<ShowConsole> open_show_console(const ConsoleListen& listen, bool transport);
+
+// The commands queued since the last frame, in order, as the rehearsal's
+// keys would have moved the music.
+void carry_out_console_commands(ShowConsole& console, double end_seconds);
+
+// The production's tracks as they are now, under the next version.
+void publish_console_tracks(ShowConsole& console);
+
+// The frame the show is about to send and draw, with the colours its
+// lights are sent.
+void publish_console_frame(ShowConsole& console, const FrameValues& values, const StageColours& lamps, bool datagram);

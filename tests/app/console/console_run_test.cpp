@@ -1,0 +1,266 @@
+// The real program serving its console on 127.0.0.1 while it plays a
+// fixture production under a virtual display: a port already taken ends the
+// run before anything opens; the live stream follows the show; commands
+// move it in a rehearsal and are refused without one; a stop with a stream
+// open ends the run cleanly.
+#include "lights/lights_packet.h"
+#include "sync/track_names.h"
+#include "tests/support/lights_receiver.h"
+#include "tests/support/production_checks.h"
+#include "tests/support/program_run.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <optional>
+#include <string>
+#include <thread>
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+namespace {
+
+// The front lights: dim before 40 s, full white from 40 s, warm from 100 s.
+const std::vector<TrackKey> front_keys = {{0, 0.5f, 0}, {400, 1.0f, 0}, {1000, 2.5f, 0}};
+
+// A TCP socket listening on 127.0.0.1 on a port the system chose.
+class ListeningSocket {
+public:
+    ListeningSocket()
+    {
+        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), size) == 0 && ::listen(socket_, 1) == 0 &&
+            ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+            port_ = ntohs(address.sin_port);
+        }
+    }
+    ~ListeningSocket() { ::close(socket_); }
+    ListeningSocket(const ListeningSocket&) = delete;
+    ListeningSocket& operator=(const ListeningSocket&) = delete;
+
+    int port() const { return port_; }
+
+private:
+    int socket_ = -1;
+    int port_ = 0;
+};
+
+// A port free a moment ago, for the program to listen on.
+int free_port()
+{
+    return ListeningSocket().port();
+}
+
+LightColour front_colour(const LightsReceiver::Datagram& datagram)
+{
+    constexpr size_t first_front_light = 8; // after the header; its colour follows three bytes on
+    return {datagram.bytes[first_front_light + 3], datagram.bytes[first_front_light + 4],
+            datagram.bytes[first_front_light + 5]};
+}
+
+LightColour lamp_colour(const json& lamp)
+{
+    return {lamp["r"].get<uint8_t>(), lamp["g"].get<uint8_t>(), lamp["b"].get<uint8_t>()};
+}
+
+struct ConsoleShow {
+    LightsReceiver receiver;
+    TempDirectory folder;
+    int port = free_port();
+    std::optional<ProgramRun> run;
+
+    ConsoleShow(const std::string& name, std::vector<std::string> arguments)
+        : folder("e2e-console-" + name, {.keepAfterFailure = true})
+    {
+        FixtureOptions options;
+        options.lightsPort = receiver.port();
+        options.musicSeconds = 125.0;
+        options.tracks.push_back({track_names::LightFront, front_keys});
+        lay_out_production(folder.path(), options);
+        arguments.insert(arguments.end(), {"--console", "127.0.0.1:" + std::to_string(port)});
+        run.emplace(ProgramRun::Options{ZARMUN_PROGRAM, folder.path(), false, {}, std::move(arguments)});
+    }
+
+    std::unique_ptr<httplib::Client> client() const
+    {
+        auto client = std::make_unique<httplib::Client>("127.0.0.1", port);
+        client->set_read_timeout(30s);
+        return client;
+    }
+
+    std::string host() const { return "127.0.0.1:" + std::to_string(port); }
+
+    std::optional<json> state() const
+    {
+        const httplib::Result result = client()->Get("/api/state");
+        if (!result || result->status != 200) {
+            return std::nullopt;
+        }
+        return json::parse(result->body);
+    }
+
+    // Polls the state until `wanted` holds of it, or the program ends.
+    json state_when(const std::function<bool(const json&)>& wanted, std::chrono::seconds timeout = 120s) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        std::optional<json> seen;
+        while (std::chrono::steady_clock::now() < deadline && !run->has_exited()) {
+            seen = state();
+            if (seen && wanted(*seen)) {
+                return *seen;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        ADD_FAILURE() << "the state never showed what was waited for; last: " << (seen ? seen->dump() : "none")
+                      << "\n" << pass_output_on(*run);
+        return seen.value_or(json::object());
+    }
+
+    // Frames are being published (the first ones are a frame's too).
+    void wait_until_playing()
+    {
+        state_when([](const json& state) { return state["fps"].get<double>() > 0.0; });
+    }
+
+    httplib::Result command(const std::string& body, httplib::Headers headers = {}) const
+    {
+        headers.emplace("Origin", "http://" + host());
+        return client()->Post("/api/command", headers, body, "application/json");
+    }
+
+    void end_with_signal()
+    {
+        run->send_signal(SIGTERM);
+        const std::optional<int> status = run->wait_for_exit(30s);
+        pass_output_on(*run);
+        ASSERT_TRUE(status.has_value()) << "still running after SIGTERM: " << run->ending();
+        EXPECT_EQ(*status, 0);
+    }
+};
+
+int status_of(const httplib::Result& result)
+{
+    return result ? result->status : -1;
+}
+
+TEST(ConsoleRun, APortInUseEndsTheRunBeforeAnythingOpens)
+{
+    const ListeningSocket taken;
+    ASSERT_GT(taken.port(), 0);
+    LightsReceiver receiver;
+    const TempDirectory folder("e2e-console-port-in-use", {.keepAfterFailure = true});
+    FixtureOptions options;
+    options.lightsPort = receiver.port();
+    lay_out_production(folder.path(), options);
+    // No display: a window would be refused, so only the console can end it.
+    ProgramRun run({ZARMUN_PROGRAM, folder.path(), true, {}, {"--console", std::to_string(taken.port())}});
+    const std::optional<int> status = run.wait_for_exit(60s);
+    ASSERT_TRUE(status.has_value()) << run.ending();
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(run.output(),
+              "console: cannot listen on 127.0.0.1:" + std::to_string(taken.port()) + ": Address already in use\n");
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(receiver.count(), 0u) << "the lights were opened";
+}
+
+TEST(ConsoleRun, TheStreamFollowsTheShowAndACommandMovesIt)
+{
+    ConsoleShow show("seek", {"--rehearse", "--from", "10"});
+    show.wait_until_playing();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_NE(show.run->output().find("console: http://127.0.0.1:" + std::to_string(show.port) + "/\n"),
+              std::string::npos)
+        << show.run->output();
+
+    // A whole state first, then states whose time grows.
+    std::vector<json> states;
+    std::string pending;
+    show.client()->Get("/api/events", [&](const char* data, size_t length) {
+        pending.append(data, length);
+        for (size_t end = pending.find("\n\n"); end != std::string::npos; end = pending.find("\n\n")) {
+            const std::string block = pending.substr(0, end);
+            pending.erase(0, end + 2);
+            if (block.starts_with("event: state\ndata: ")) {
+                states.push_back(json::parse(block.substr(19)));
+            }
+        }
+        return states.size() < 2 || states.back()["time"] <= states.front()["time"];
+    });
+    ASSERT_GE(states.size(), 2u);
+    EXPECT_EQ(states.front()["lamps"].size(), 24u);
+    EXPECT_EQ(states.front()["transport"], true);
+    EXPECT_EQ(states.front()["outputs"]["datagram"], true);
+    EXPECT_EQ(states.front()["outputs"]["dmx"], "unused");
+    EXPECT_GE(states.front()["time"].get<double>(), 10.0);
+    EXPECT_LT(states.front()["time"].get<double>(), 40.0);
+    EXPECT_EQ(lamp_colour(states.front()["lamps"][0]), light_colour(0.5f));
+
+    // Refused commands change nothing: the show plays on, where it was.
+    const double before = show.state()->at("time").get<double>();
+    EXPECT_EQ(status_of(show.command(R"({"command": "pause"})", {{"Host", "evil.example"}})), 403);
+    EXPECT_EQ(status_of(show.command(R"({"command": "seek_to", "seconds": 200})")), 400);
+    EXPECT_EQ(status_of(show.command(R"({"command": "seek_to")")), 400);
+    const json later = show.state_when([&](const json& state) { return state["time"].get<double>() > before; });
+    EXPECT_EQ(later["paused"], false);
+    EXPECT_LT(later["time"].get<double>(), 40.0) << "a refused seek moved the show";
+
+    // A seek lands, and the lights follow it.
+    ASSERT_EQ(status_of(show.command(R"({"command": "seek_to", "seconds": 61.0})")), 200);
+    const json moved = show.state_when([](const json& state) { return state["time"].get<double>() >= 61.0; });
+    EXPECT_LT(moved["time"].get<double>(), 100.0);
+    EXPECT_EQ(lamp_colour(moved["lamps"][0]), light_colour(1.0f));
+    // The frame's datagram went out before its state was published.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (front_colour(show.receiver.received().back()) != light_colour(1.0f) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(front_colour(show.receiver.received().back()), light_colour(1.0f));
+
+    // Paused, the time holds; a seek by goes from there.
+    ASSERT_EQ(status_of(show.command(R"({"command": "pause"})")), 200);
+    const json held = show.state_when([](const json& state) { return state["paused"] == true; });
+    ASSERT_EQ(status_of(show.command(R"({"command": "seek_by", "seconds": -30})")), 200);
+    const json back = show.state_when([&](const json& state) { return state["time"] != held["time"]; });
+    EXPECT_NEAR(back["time"].get<double>(), held["time"].get<double>() - 30.0, 1e-3);
+    EXPECT_EQ(back["paused"], true);
+    ASSERT_EQ(status_of(show.command(R"({"command": "seek_by", "seconds": -1000})")), 200);
+    EXPECT_EQ(show.state_when([](const json& state) { return state["time"] == 0.0; })["paused"], true);
+
+    // A stop with a stream open ends the run as ever.
+    std::thread reader([&] { show.client()->Get("/api/events", [](const char*, size_t) { return true; }); });
+    std::this_thread::sleep_for(200ms);
+    show.end_with_signal();
+    reader.join();
+}
+
+TEST(ConsoleRun, WithoutRehearseTheTransportIsRefused)
+{
+    ConsoleShow show("no-transport", {"--from", "20"});
+    show.wait_until_playing();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(show.state()->at("transport"), false);
+    const double before = show.state()->at("time").get<double>();
+    for (const char* body : {R"({"command": "pause"})", R"({"command": "seek_to", "seconds": 100})"}) {
+        const httplib::Result result = show.command(body);
+        ASSERT_EQ(status_of(result), 409) << body;
+        EXPECT_EQ(json::parse(result->body), json::parse(R"({"error": "the transport needs --rehearse"})"));
+    }
+    const json later = show.state_when([&](const json& state) { return state["time"].get<double>() > before + 0.2; });
+    EXPECT_EQ(later["paused"], false);
+    EXPECT_LT(later["time"].get<double>(), 40.0);
+    show.end_with_signal();
+}
+
+} // namespace
