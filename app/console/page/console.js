@@ -203,7 +203,7 @@
       const brightness = Math.max(lamp.r, lamp.g, lamp.b);
       element.style.backgroundColor = colour;
       element.style.boxShadow = brightness > 8
-        ? '0 0 ' + Math.round(6 + brightness / 10) + 'px ' + Math.round(brightness / 40) + 'px ' + colour
+        ? '0 0 ' + Math.round(8 + brightness / 8) + 'px ' + Math.round(brightness / 30) + 'px ' + colour
         : 'none';
       element.classList.toggle('dark', brightness < 90);
     }
@@ -445,6 +445,16 @@
 
   const laneColours = ['#6ec6ff', '#9d8cff', '#ff8bd1', '#7cf29a', '#ffd166', '#ff9f6e', '#5ee0d5'];
 
+  // Marks shrink where keys crowd together, so the curve stays visible.
+  function keyMarkSize(keys, width) {
+    let closest = Infinity;
+    for (let i = 1; i < keys.length; i += 1) {
+      closest = Math.min(closest, keys[i].row - keys[i - 1].row);
+    }
+    const pixels = (closest / model.rowsPerSecond / view.span) * width;
+    return Math.max(2, Math.min(5, pixels / 2.5));
+  }
+
   function drawLane(context, track, index, top, height, width) {
     context.fillStyle = index % 2 === 0 ? '#131722' : '#171c28';
     context.fillRect(0, top, width, height);
@@ -463,15 +473,16 @@
     context.fillStyle = colour;
     context.strokeStyle = '#0b0d12';
     context.lineWidth = 1;
+    const size = keyMarkSize(track.keys, width);
     for (const key of track.keys) {
       const x = xAtTime(key.row / model.rowsPerSecond, width);
-      if (x < -6 || x > width + 6) continue;
+      if (x < -size || x > width + size) continue;
       const y = yOf(key.value);
       context.beginPath();
-      context.moveTo(x, y - 5);
-      context.lineTo(x + 5, y);
-      context.lineTo(x, y + 5);
-      context.lineTo(x - 5, y);
+      context.moveTo(x, y - size);
+      context.lineTo(x + size, y);
+      context.lineTo(x, y + size);
+      context.lineTo(x - size, y);
       context.closePath();
       context.fill();
       context.stroke();

@@ -146,7 +146,7 @@ class Program:
         self.output = []
         self.lock = threading.Lock()
         self.process = subprocess.Popen(
-            [program, '--rehearse', '--console', '127.0.0.1:%d' % console_port, '--console-token', TOKEN],
+            [os.path.abspath(program), '--rehearse', '--console', '127.0.0.1:%d' % console_port, '--console-token', TOKEN],
             cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
         self.reader = threading.Thread(target=self.read, daemon=True)
         self.reader.start()
@@ -181,6 +181,13 @@ class Api:
         with urllib.request.urlopen(request, timeout=10) as response:
             return json.loads(response.read())
 
+    def command(self, command):
+        request = urllib.request.Request(self.base + '/api/command', data=json.dumps(command).encode(),
+                                         headers={'Authorization': 'Bearer ' + TOKEN,
+                                                  'Content-Type': 'application/json'})
+        with urllib.request.urlopen(request, timeout=10) as response:
+            return json.loads(response.read())
+
     def state(self):
         return self.get('/api/state')
 
@@ -196,7 +203,8 @@ def free_port():
 
 
 def lay_out_production(source, folder, lights_port):
-    shutil.copytree(source, folder, symlinks=True)
+    shutil.copytree(source, folder, symlinks=True,
+                    ignore=shutil.ignore_patterns('CMakeFiles', 'Makefile', 'cmake_install.cmake'))
     config = os.path.join(folder, 'config.toml')
     with open(config, 'w') as out:
         out.write('[window]\nwidth = 320\nheight = 180\nfullscreen = false\n\n'
@@ -502,12 +510,13 @@ def run(arguments, folder):
         checks.lanes_evaluate_as_program([0.0, 12.34, 33.3, 61.05, 90.15, 121.9])
         checks.fits_tablet()
 
-        # The picture for the README: the climax, paused, everything drawn.
+        # The picture for the README: a beat in the climax, every light on.
         checks.press('zoom-all')
-        checks.ruler_click_lands(0.5)
-        checks.ruler_click_lands(0.74)
+        api.command({'command': 'seek_to', 'seconds': 90.0})
+        checks.wait_for_time(90.0, 'the screenshot')
+        checks.lamps_match_datagram('at 90 s')
         page.element('zoom-in').click()
-        time.sleep(0.5)
+        time.sleep(0.5)  # one more frame drawn after the zoom, for the picture only
         browser.save_screenshot(arguments.screenshot)
 
         checks.rewritten_track_changes_lane(production)
