@@ -202,6 +202,12 @@ def free_port():
         return probe.getsockname()[1]
 
 
+def wait_for_console(program, port):
+    wait_until(lambda: 'console: http://127.0.0.1:%d/' % port in program.text()
+               or program.process.poll() is not None, 'the console line')
+    check(program.process.poll() is None, 'the program ended:\n' + program.text())
+
+
 def lay_out_production(source, folder, lights_port):
     shutil.copytree(source, folder, symlinks=True,
                     ignore=shutil.ignore_patterns('CMakeFiles', 'Makefile', 'cmake_install.cmake'))
@@ -482,12 +488,10 @@ def run(arguments, folder):
     production = os.path.join(folder, 'production')
     lay_out_production(arguments.production, production, lights.port)
     console_port = free_port()
-    program = Program(arguments.program, production, console_port)
+    programs = [Program(arguments.program, production, console_port)]
     browser = None
     try:
-        wait_until(lambda: 'console: http://127.0.0.1:%d/' % console_port in program.text()
-                   or program.process.poll() is not None, 'the console line')
-        check(program.process.poll() is None, 'the program ended:\n' + program.text())
+        wait_for_console(programs[-1], console_port)
         wait_until(lambda: lights.count() > 0, 'the first datagram')
         api = Api(console_port)
         browser = start_browser()
@@ -522,13 +526,24 @@ def run(arguments, folder):
         checks.rewritten_track_changes_lane(production)
         errors = page.errors()
         check(not errors, 'the browser reported: %s' % errors)
+
+        # The program gone, the page says so; started again, the page follows
+        # the new run by itself.
+        check(programs[-1].end() == 0, 'the program ended with status %s' % programs[-1].process.returncode)
+        wait_until(lambda: page.element('connection').text == 'disconnected', 'the disconnected mark')
+        programs.append(Program(arguments.program, production, console_port))
+        wait_for_console(programs[-1], console_port)
+        wait_until(lambda: page.element('connection').text == 'live', 'the page to reconnect')
+        wait_until(lambda: not page.shown()[2] and page.playhead_time() < 60.0, 'the page to show the new run')
+        wait_until(lambda: page.tracks_version() == api.state()['tracksVersion'], 'the new run\'s tracks')
     finally:
         if browser is not None:
             browser.quit()
-        status = program.end()
+        statuses = [program.end() for program in programs]
         lights.stop()
-        sys.stdout.write(program.text())
-    check(status == 0, 'the program ended with status %s' % status)
+        for program in programs:
+            sys.stdout.write(program.text())
+    check(statuses == [0] * len(programs), 'the program ended with status %s' % statuses)
 
 
 def main():
