@@ -18,6 +18,9 @@ namespace {
 constexpr int request_threads = 8;
 // A client that sends nothing, or reads nothing, is dropped after this.
 constexpr time_t client_timeout_seconds = 5;
+// An idle kept-alive connection (a browser keeps one) is closed after this,
+// so that stopping the server never waits long for one.
+constexpr time_t idle_connection_seconds = 1;
 constexpr size_t body_limit = 4096;
 // A stream's states come at this interval (25 a second), the newest each
 // time: a slow reader skips states, never queues them.
@@ -91,7 +94,7 @@ ConsoleServer::ConsoleServer(ConsoleState& state, ConsoleAccessRules rules)
     server.new_task_queue = [] { return new httplib::ThreadPool(stream_limit + request_threads); };
     server.set_read_timeout(client_timeout_seconds, 0);
     server.set_write_timeout(client_timeout_seconds, 0);
-    server.set_keep_alive_timeout(client_timeout_seconds);
+    server.set_keep_alive_timeout(idle_connection_seconds);
     server.set_payload_max_length(body_limit);
     server.set_default_headers(response_headers);
     server.set_socket_options(prepare_console_socket);

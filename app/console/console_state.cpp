@@ -6,7 +6,8 @@ void count_console_frame(ConsoleFrameRate& rate, std::chrono::steady_clock::time
 {
     using namespace std::chrono_literals;
     if (rate.since == std::chrono::steady_clock::time_point{}) {
-        rate.since = now;
+        rate.since = now; // the first frame starts the count
+        return;
     }
     ++rate.frames;
     const std::chrono::duration<double> counted = now - rate.since;

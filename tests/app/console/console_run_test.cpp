@@ -1,10 +1,11 @@
 // The real program serving its console on 127.0.0.1 while it plays a
 // fixture production under a virtual display: a port already taken ends the
 // run before anything opens; the live stream follows the show; commands
-// move it in a rehearsal and are refused without one; a stop with a stream
-// open ends the run cleanly.
+// move it in a rehearsal and are refused without one; tracks read again
+// are a new version; a stop with a stream open ends the run cleanly.
 #include "lights/lights_packet.h"
 #include "sync/track_names.h"
+#include "sync/track_writer.h"
 #include "tests/support/lights_receiver.h"
 #include "tests/support/production_checks.h"
 #include "tests/support/program_run.h"
@@ -111,7 +112,7 @@ struct ConsoleShow {
     }
 
     // Polls the state until `wanted` holds of it, or the program ends.
-    json state_when(const std::function<bool(const json&)>& wanted, std::chrono::seconds timeout = 120s) const
+    json state_when(const std::function<bool(const json&)>& wanted, std::chrono::seconds timeout = 120s)
     {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         std::optional<json> seen;
@@ -243,6 +244,34 @@ TEST(ConsoleRun, TheStreamFollowsTheShowAndACommandMovesIt)
     std::this_thread::sleep_for(200ms);
     show.end_with_signal();
     reader.join();
+}
+
+TEST(ConsoleRun, TracksReadAgainAreAnotherVersion)
+{
+    ConsoleShow show("tracks", {"--rehearse", "--from", "5"});
+    show.wait_until_playing();
+    ASSERT_FALSE(HasFatalFailure());
+    const json first = json::parse(show.client()->Get("/api/tracks")->body);
+    EXPECT_EQ(first["version"], 1);
+    EXPECT_EQ(first["tracks"].size(), std::size(track_names::production_tracks));
+
+    ASSERT_TRUE(write_track_file((show.folder.path() / "sync_LightRight.track").string(), {{0, 0.25f, 2}}));
+    const json state = show.state_when([](const json& state) { return state["tracksVersion"] == 2; });
+    EXPECT_EQ(state["tracksVersion"], 2);
+    const json tracks = json::parse(show.client()->Get("/api/tracks")->body);
+    EXPECT_EQ(tracks["version"], 2);
+    bool found = false;
+    for (const json& track : tracks["tracks"]) {
+        if (track["name"] == "LightRight") {
+            found = true;
+            EXPECT_EQ(track["keys"], json::parse(R"([{"row": 0, "value": 0.25, "interpolation": "smooth"}])"));
+        }
+    }
+    EXPECT_TRUE(found) << tracks.dump();
+    const json values = json::parse(show.client()->Get("/api/values?time=1")->body);
+    EXPECT_EQ(values["values"]["LightRight"], 0.25);
+    EXPECT_EQ(values["values"]["LightFront"], 0.5);
+    show.end_with_signal();
 }
 
 TEST(ConsoleRun, WithoutRehearseTheTransportIsRefused)

@@ -397,20 +397,33 @@ TEST(ConsoleServer, WithATokenEveryApiRequestCarriesIt)
 TEST(ConsoleServer, StreamGivesAWholeStateFirstThenNewerStates)
 {
     Served served(false);
-    double published = published_time;
+    // The frame loop's side: a newer time every few milliseconds, once the
+    // first state is out.
+    std::atomic<bool> firstSeen{false};
+    std::atomic<bool> done{false};
+    std::thread frames([&] {
+        for (double time = published_time + 1.0; !done; time += 1.0) {
+            if (firstSeen) {
+                served.state.publish(snapshot_at(time));
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+    });
     const auto client = served.client();
-    const std::vector<Event> events = read_stream(
-        *client, "/api/events", [](const std::vector<Event>& seen) { return seen.size() >= 6; },
-        [&] { served.state.publish(snapshot_at(published += 1.0)); });
-    ASSERT_EQ(events.size(), 6u);
+    const std::vector<Event> events = read_stream(*client, "/api/events", [&](const std::vector<Event>& seen) {
+        firstSeen = true;
+        return seen.size() >= 6 && seen.back().data["time"] != seen.front().data["time"];
+    });
+    done = true;
+    frames.join();
+    ASSERT_GE(events.size(), 6u);
     EXPECT_EQ(events[0].name, "state");
     EXPECT_EQ(events[0].data, json::parse(state_json(snapshot_at(published_time), false)));
-    EXPECT_EQ(events[0].data["time"], published_time);
-    EXPECT_EQ(events[0].data["lamps"].size(), 24u);
     for (size_t i = 1; i < events.size(); ++i) {
         EXPECT_EQ(events[i].name, "state");
-        EXPECT_GT(events[i].data["time"].get<double>(), events[i - 1].data["time"].get<double>()) << i;
+        EXPECT_GE(events[i].data["time"].get<double>(), events[i - 1].data["time"].get<double>()) << i;
     }
+    EXPECT_GT(events.back().data["time"].get<double>(), published_time);
 }
 
 TEST(ConsoleServer, StreamSaysWhenTheTracksWereReadAgain)

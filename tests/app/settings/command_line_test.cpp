@@ -60,6 +60,32 @@ TEST(CommandLine, ShowOptionsAreTakenAsGiven)
     EXPECT_FALSE(parse({}).loop);
 }
 
+TEST(CommandLine, ConsoleTakesAnAddressAPortAndAToken)
+{
+    const struct {
+        std::vector<const char*> arguments;
+        const char* address;
+        int port;
+        const char* token;
+    } cases[] = {
+        {{"--console", "8080"}, "127.0.0.1", 8080, ""},
+        {{"--console", "1"}, "127.0.0.1", 1, ""},
+        {{"--console", "0.0.0.0:65535"}, "0.0.0.0", 65535, ""},
+        {{"--rehearse", "--console", "192.168.1.20:9000", "--console-token", "A-z_0.9~"}, "192.168.1.20", 9000,
+         "A-z_0.9~"},
+        {{"--from", "3", "--loop", "--console", "127.0.0.1:08080"}, "127.0.0.1", 8080, ""},
+    };
+    for (const auto& given : cases) {
+        const CommandLine line = parse(given.arguments);
+        ASSERT_EQ(line.mode, RunMode::show) << line.text;
+        ASSERT_TRUE(line.console.has_value());
+        EXPECT_EQ(line.console->address, given.address);
+        EXPECT_EQ(line.console->port, given.port);
+        EXPECT_EQ(line.console->token, given.token);
+    }
+    EXPECT_FALSE(parse({"--rehearse"}).console.has_value());
+}
+
 TEST(CommandLine, StillTakesATimeAndAFile)
 {
     const CommandLine line = parse({"--still", "30.25", "frame.png", "--size", "425x225"});
@@ -91,7 +117,7 @@ TEST(CommandLine, HelpNamesEveryOptionOnStandardOutput)
     EXPECT_EQ(line.status, 0);
     EXPECT_FALSE(line.textIsError);
     for (const char* option : {"--help", "--version", "--render", "--still", "--fps", "--size", "--from", "--to",
-                               "--lights-strip", "--rehearse", "--loop"}) {
+                               "--lights-strip", "--rehearse", "--loop", "--console", "--console-token"}) {
         EXPECT_NE(line.text.find(option), std::string::npos) << option;
     }
 }
@@ -151,6 +177,25 @@ const RefusedCase refused_cases[] = {
     {"FromTwoNumbers", {"--from", "5 5"}, "\"5 5\" is not a decimal number"},
     {"ToHexadecimal", {"--render", "a.mp4", "--to", "0x10"}, "--to: \"0x10\" is not"},
     {"StillTimeEmpty", {"--still", "", "a.png"}, "--still: the value is empty"},
+    {"ConsoleWithRender", {"--console", "8080", "--render", "a.mp4"}, "--render"},
+    {"ConsoleWithStill", {"--console", "8080", "--still", "3", "a.png"}, "--still"},
+    {"ConsoleWithoutPort", {"--console"}, "--console"},
+    {"ConsolePortZero", {"--console", "0"}, "--console: port 0 is outside 1..65535"},
+    {"ConsolePortTooHigh", {"--console", "65536"}, "--console: port 65536 is outside 1..65535"},
+    {"ConsolePortTooLong", {"--console", "123456"}, "is not [ADDRESS:]PORT"},
+    {"ConsolePortNegative", {"--console", "-1"}, "--console"},
+    {"ConsolePortNotANumber", {"--console", "http"}, "--console: \"http\" is not [ADDRESS:]PORT"},
+    {"ConsoleHostName", {"--console", "localhost:8080"}, "\"localhost:8080\" is not [ADDRESS:]PORT"},
+    {"ConsoleIPv6", {"--console", "[::1]:8080"}, "is not [ADDRESS:]PORT"},
+    {"ConsoleAddressByteTooLarge", {"--console", "192.168.1.256:80"}, "\"192.168.1.256\" is not an IPv4 address"},
+    {"ConsoleAddressShort", {"--console", "10.0.1:80"}, "is not [ADDRESS:]PORT"},
+    {"ConsoleAddressWithoutPort", {"--console", "127.0.0.1"}, "is not [ADDRESS:]PORT"},
+    {"ConsoleAddressEmptyPort", {"--console", "127.0.0.1:"}, "is not [ADDRESS:]PORT"},
+    {"ConsoleSpaces", {"--console", " 8080"}, "is not [ADDRESS:]PORT"},
+    {"TokenWithoutConsole", {"--console-token", "abc"}, "--console"},
+    {"TokenEmpty", {"--console", "8080", "--console-token", ""}, "--console-token: 1 to 256 letters"},
+    {"TokenWithSpace", {"--console", "8080", "--console-token", "a b"}, "--console-token: 1 to 256 letters"},
+    {"TokenWithAmpersand", {"--console", "8080", "--console-token", "a&token=b"}, "--console-token"},
     // Shown as given, never rounded into a time that would be taken.
     {"ShowFromJustPastTheEnd", {"--from", "122.0000001"}, "--from 122.0000001 is outside the production"},
 };
