@@ -142,11 +142,12 @@ class LightsReceiver:
 # ------------------------------------------------------------------ the program
 
 class Program:
-    def __init__(self, program, folder, console_port):
+    def __init__(self, program, folder, console_port, rehearse):
         self.output = []
         self.lock = threading.Lock()
         self.process = subprocess.Popen(
-            [os.path.abspath(program), '--rehearse', '--console', '127.0.0.1:%d' % console_port, '--console-token', TOKEN],
+            [os.path.abspath(program), '--console', '127.0.0.1:%d' % console_port, '--console-token', TOKEN]
+            + (['--rehearse'] if rehearse else []),
             cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
         self.reader = threading.Thread(target=self.read, daemon=True)
         self.reader.start()
@@ -473,6 +474,20 @@ class ConsoleChecks:
         self.lanes_evaluate_as_program([0.0, 15.0, 50.0, 80.0, 90.05, 100.0])
         wait_until(lambda: self.page.timeline_picture() != picture, 'the LightBack lane to be drawn again')
 
+    def no_transport(self):
+        check(not self.page.element('transport').is_displayed(), 'transport buttons shown for a show')
+        from selenium.webdriver.common.keys import Keys
+        self.page.errors()  # what the outage logged
+        moved_from = self.page.playhead_time()
+        self.key(Keys.SPACE)
+        self.key(Keys.HOME)
+        before = self.lights.count()
+        wait_until(lambda: self.lights.count() >= before + 30, 'datagrams after the keys')
+        wait_until(lambda: self.page.playhead_time() > moved_from, 'the show to play on')
+        check(not self.api.state()['paused'], 'a show was paused by the page')
+        commands = [error for error in self.page.errors() if '/api/command' in error]
+        check(not commands, 'the page sent commands to a show: %s' % commands)
+
     def fits_tablet(self):
         set_viewport(self.page.browser, TABLET)
         fits = wait_until(lambda: self.page.script(
@@ -488,7 +503,7 @@ def run(arguments, folder):
     production = os.path.join(folder, 'production')
     lay_out_production(arguments.production, production, lights.port)
     console_port = free_port()
-    programs = [Program(arguments.program, production, console_port)]
+    programs = [Program(arguments.program, production, console_port, rehearse=True)]
     browser = None
     try:
         wait_for_console(programs[-1], console_port)
@@ -527,15 +542,17 @@ def run(arguments, folder):
         errors = page.errors()
         check(not errors, 'the browser reported: %s' % errors)
 
-        # The program gone, the page says so; started again, the page follows
-        # the new run by itself.
+        # The program gone, the page says so; started again, as a show without
+        # the transport, the page follows the new run by itself and offers no
+        # transport.
         check(programs[-1].end() == 0, 'the program ended with status %s' % programs[-1].process.returncode)
         wait_until(lambda: page.element('connection').text == 'disconnected', 'the disconnected mark')
-        programs.append(Program(arguments.program, production, console_port))
+        programs.append(Program(arguments.program, production, console_port, rehearse=False))
         wait_for_console(programs[-1], console_port)
         wait_until(lambda: page.element('connection').text == 'live', 'the page to reconnect')
         wait_until(lambda: not page.shown()[2] and page.playhead_time() < 60.0, 'the page to show the new run')
         wait_until(lambda: page.tracks_version() == api.state()['tracksVersion'], 'the new run\'s tracks')
+        checks.no_transport()
     finally:
         if browser is not None:
             browser.quit()
