@@ -285,6 +285,8 @@
   const smallestSpan = 2;
   let hoverSeconds = null; // where a click on the ruler would seek to
   const zoomStep = 1.5;
+  const pixelsPerZoomStep = 100; // about one notch of a mouse wheel
+  const pixelsPerWheelLine = 33;
   const view = { start: 0, span: 122, follow: true };
 
   function cssPixels(name) {
@@ -534,14 +536,16 @@
     area.addEventListener('wheel', (event) => {
       event.preventDefault();
       const width = area.clientWidth;
+      // A mouse wheel's notch and a touchpad's small steps alike, in pixels.
+      const pixels = event.deltaMode === WheelEvent.DOM_DELTA_LINE ? pixelsPerWheelLine : 1;
       const sideways = event.shiftKey || Math.abs(event.deltaX) > Math.abs(event.deltaY);
       if (sideways) {
         setFollow(false);
-        const delta = event.shiftKey ? event.deltaY : event.deltaX;
+        const delta = (event.shiftKey ? event.deltaY : event.deltaX) * pixels;
         scrollTo(view.start + (delta / width) * view.span);
       } else {
         const anchor = timeAtX(event.clientX - area.getBoundingClientRect().left, width);
-        zoomAround(event.deltaY > 0 ? zoomStep : 1 / zoomStep, anchor);
+        zoomAround(Math.pow(zoomStep, (event.deltaY * pixels) / pixelsPerZoomStep), anchor);
       }
     }, { passive: false });
     const centre = () => view.start + view.span / 2;
@@ -581,6 +585,19 @@
 
   const reconnectMilliseconds = 2000;
 
+  // A stream refused for its token looks like any lost connection; asking
+  // once tells the two apart.
+  async function explainRefusal() {
+    try {
+      const response = await fetch('/api/state', { headers: authorised({}), cache: 'no-store' });
+      if (response.status === 403) {
+        showMessage('the program refused this page: open it with the address the program printed, token included');
+      }
+    } catch (error) {
+      // The program is away; the disconnected mark says so.
+    }
+  }
+
   function connect() {
     const connection = document.getElementById('connection');
     const showConnected = (live) => {
@@ -591,11 +608,13 @@
     const events = new EventSource('/api/events' + (token ? '?token=' + encodeURIComponent(token) : ''));
     events.addEventListener('open', () => {
       showConnected(true);
+      showMessage('');
       // The program may have been started again meanwhile, its tracks with it.
       loadTracks();
     });
     events.addEventListener('error', () => {
       showConnected(false);
+      explainRefusal();
       // A refused stream (an error status) is not retried by the browser.
       if (events.readyState === EventSource.CLOSED) window.setTimeout(connect, reconnectMilliseconds);
     });
