@@ -19,7 +19,6 @@ It also saves a screenshot of the console for the README.
 """
 import argparse
 import json
-import math
 import os
 import shutil
 import signal
@@ -64,7 +63,7 @@ def wait_until(predicate, what, seconds=WAIT_SECONDS):
         if result:
             return result
         if time.monotonic() > deadline:
-            raise Failure('gave up waiting for ' + what)
+            raise Failure('gave up waiting for ' + (what() if callable(what) else what))
         time.sleep(0.05)
 
 
@@ -304,14 +303,15 @@ class ConsoleChecks:
         self.api = api
         self.lights = lights
 
-    def wait_for_seek_near(self, before, near, what):
-        """The paused page has left `before` for a time on a row within a row
-        of `near`, and the program is there too; returns that time."""
+    def wait_for_seek_near(self, before, near, tolerance, what):
+        """The paused page has left `before` for a time on a row at most
+        `tolerance` from `near`, and the program is there too; returns that time."""
         def landed():
             time_text, playhead, paused = self.page.shown()
             return paused and playhead == time_text and float(playhead) != before \
-                and abs(float(playhead) - near) <= 0.1 + 1e-9 and float(playhead)
-        where = wait_until(landed, '%s: the page near %.2f s (it shows %r)' % (what, near, self.page.shown()))
+                and abs(float(playhead) - near) <= tolerance and float(playhead)
+        where = wait_until(landed, lambda: '%s: the page near %.2f s (it shows %r)' % (
+            what, near, self.page.shown()))
         check(abs(where * 10 - round(where * 10)) < 1e-6, '%s: landed at %.3f s, not on a row' % (what, where))
         check(abs(self.api.state()['time'] - where) < 0.0015, '%s: the program is not at %.3f s' % (what, where))
         return where
@@ -322,7 +322,7 @@ class ConsoleChecks:
             time_text, playhead, paused = self.page.shown()
             return paused and playhead is not None and playhead != '' \
                 and abs(float(playhead) - expected) < 0.0015 and abs(float(time_text) - expected) < 0.0015
-        wait_until(there, '%s: the page at %.3f s (it shows %r)' % (what, expected, self.page.shown()))
+        wait_until(there, lambda: '%s: the page at %.3f s (it shows %r)' % (what, expected, self.page.shown()))
         state = self.api.state()
         check(state['paused'] and abs(state['time'] - expected) < 0.0015,
               '%s: the program is at %.3f s, paused %s; expected %.3f s' % (
@@ -432,13 +432,15 @@ class ConsoleChecks:
         check(start == 0 and end == LENGTH_SECONDS, 'the whole production is %s..%s on the ruler' % (start, end))
         width = self.page.script("return document.getElementById('ruler').clientWidth;")
         offset = round(width * share)
-        # The click lands within half a pixel of `offset`.
+        # The click lands within half a pixel of `offset`, and goes to the
+        # nearest row.
         near = start + offset / width * (end - start)
+        tolerance = 0.5 * (end - start) / width + 0.05 + 1e-9
         before = float(self.page.shown()[0])
         check(abs(before - near) > 1, 'already near %.1f s' % near)
         # Selenium moves from the element's centre.
         ActionChains(self.page.browser).move_to_element_with_offset(ruler, offset - width // 2, 0).click().perform()
-        where = self.wait_for_seek_near(before, near, 'ruler click at %d of %d px' % (offset, width))
+        where = self.wait_for_seek_near(before, near, tolerance, 'ruler click at %d of %d px' % (offset, width))
         print('console_browser_test: a ruler click at %d of %d px went to %.1f s' % (offset, width, where))
         return where
 
