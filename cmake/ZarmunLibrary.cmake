@@ -1,3 +1,11 @@
+# The suffix of this platform's files behind an operating-system seam
+# (name_posix.cpp or name_windows.cpp).
+if(WIN32)
+  set(ZARMUN_PLATFORM windows)
+else()
+  set(ZARMUN_PLATFORM posix)
+endif()
+
 # zarmun_library(NAME DIR [EXCLUDE SUBDIR...]): a static library of every .cpp
 # in DIR and its subfolders but the excluded ones (built on their own); files
 # ending in _windows.cpp or _posix.cpp go to their platform.

@@ -1,7 +1,9 @@
 #include "app/console/console_access.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <regex>
 #include <string>
 
 namespace {
@@ -26,13 +28,27 @@ bool carries_token(const std::string& token, const ConsoleRequestFacts& facts)
     return facts.tokenParameter && same_token(token, *facts.tokenParameter);
 }
 
+// Served on every address of the machine, a page may be reached by any of
+// them, but only by an address: a host name could be another site's, made
+// to point here (DNS rebinding).
+bool is_any_address_of_this_machine(std::string_view name)
+{
+    static const std::regex dotted(R"(^[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}$)");
+    return same_ignoring_case(name, "localhost") || std::regex_match(name.begin(), name.end(), dotted);
+}
+
 bool names_the_served_address(const ConsoleAccessRules& rules, std::string_view host)
 {
     const std::string port = ":" + std::to_string(rules.port);
-    if (same_ignoring_case(host, rules.address + port)) {
-        return true;
+    if (!host.ends_with(port)) {
+        return false;
     }
-    return is_loopback_address(rules.address) && same_ignoring_case(host, "localhost" + port);
+    const std::string_view name = host.substr(0, host.size() - port.size());
+    if (rules.address == every_address) {
+        return is_any_address_of_this_machine(name);
+    }
+    return same_ignoring_case(name, rules.address) ||
+           (is_loopback_address(rules.address) && same_ignoring_case(name, "localhost"));
 }
 
 // "application/json", with parameters such as a charset after a ';'.
@@ -84,17 +100,14 @@ AccessVerdict check_console_access(const ConsoleAccessRules& rules, const Consol
 
 const char* access_refusal_reason(AccessVerdict verdict)
 {
-    switch (verdict) {
-    case AccessVerdict::allowed:
-        return "allowed";
-    case AccessVerdict::token:
-        return "the console's token is missing or wrong";
-    case AccessVerdict::host:
-        return "the Host header does not name the console's address";
-    case AccessVerdict::origin:
-        return "commands are taken from the console's own page only";
-    case AccessVerdict::content_type:
-        return "a command is sent as application/json";
-    }
-    return "refused";
+    // In the order of AccessVerdict.
+    static constexpr std::array<const char*, 5> reasons = {
+        "allowed",
+        "the console's token is missing or wrong",
+        "the Host header does not name the console's address",
+        "commands are taken from the console's own page only",
+        "a command is sent as application/json",
+    };
+    static_assert(static_cast<size_t>(AccessVerdict::content_type) + 1 == reasons.size());
+    return reasons[static_cast<size_t>(verdict)];
 }

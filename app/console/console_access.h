@@ -33,6 +33,9 @@ enum class AccessVerdict {
     content_type, // a command that is not JSON
 };
 
+// The address that listens on every address of the machine.
+inline constexpr std::string_view every_address = "0.0.0.0";
+
 // 127.0.0.0/8 (the address is already known to be dotted IPv4).
 bool is_loopback_address(const std::string& address);
 

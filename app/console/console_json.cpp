@@ -6,34 +6,24 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
+
 namespace {
 
-const char* dmx_name(DmxState state)
-{
-    switch (state) {
-    case DmxState::unused:
-        return "unused";
-    case DmxState::connected:
-        return "on";
-    case DmxState::off:
-        return "off";
-    }
-    return "unused";
-}
+// In the order of DmxState.
+constexpr std::array<const char*, 3> dmx_names = {"unused", "on", "off"};
+static_assert(static_cast<size_t>(DmxState::off) + 1 == dmx_names.size());
+
+// In the order of KeyInterpolation's numbers.
+constexpr std::array<const char*, 4> interpolation_names = {"step", "linear", "smooth", "ramp"};
+static_assert(static_cast<size_t>(KeyInterpolation::ramp) + 1 == interpolation_names.size());
 
 const char* interpolation_name(int32_t interpolation)
 {
-    switch (static_cast<KeyInterpolation>(interpolation)) {
-    case KeyInterpolation::step:
-        return "step";
-    case KeyInterpolation::linear:
-        return "linear";
-    case KeyInterpolation::smooth:
-        return "smooth";
-    case KeyInterpolation::ramp:
-        return "ramp";
+    if (interpolation < 0 || static_cast<size_t>(interpolation) >= interpolation_names.size()) {
+        return "unknown"; // a number a file held; evaluation gives 0 on its segment
     }
-    return "unknown"; // a number a file held; evaluation gives 0 on its segment
+    return interpolation_names[static_cast<size_t>(interpolation)];
 }
 
 nlohmann::json lamps_json(const StageColours& colours)
@@ -60,14 +50,15 @@ std::string dumped(const nlohmann::json& json)
 
 std::string state_json(const ConsoleSnapshot& snapshot, bool transport)
 {
-    return dumped({{"time", snapshot.time},
-                   {"row", snapshot.row},
-                   {"fps", snapshot.fps},
-                   {"paused", snapshot.paused},
-                   {"transport", transport},
-                   {"outputs", {{"datagram", snapshot.datagram}, {"dmx", dmx_name(snapshot.dmx)}}},
-                   {"lamps", lamps_json(snapshot.lamps)},
-                   {"tracksVersion", snapshot.tracksVersion}});
+    return dumped(
+        {{"time", snapshot.time},
+         {"row", snapshot.row},
+         {"fps", snapshot.fps},
+         {"paused", snapshot.paused},
+         {"transport", transport},
+         {"outputs", {{"datagram", snapshot.datagram}, {"dmx", dmx_names[static_cast<size_t>(snapshot.dmx)]}}},
+         {"lamps", lamps_json(snapshot.lamps)},
+         {"tracksVersion", snapshot.tracksVersion}});
 }
 
 std::string tracks_json(const ConsoleTracks& tracks)

@@ -6,11 +6,11 @@
 // route, or nothing. Pure: the raw target (path and query, as sent) in.
 
 enum class PathKind {
-    page_file,  // `file` names it
-    api,        // under /api/, routed by the server
-    not_found,  // 404
-    bad_path,   // 400: "..", an encoded dot or slash, a backslash or a NUL
-    too_long,   // 414
+    page_file, // `file` names it
+    api,       // under /api/, routed by the server
+    not_found, // 404
+    bad_path,  // 400: "..", an encoded dot or slash, a backslash or a NUL
+    too_long,  // 414
 };
 
 struct PathVerdict {

@@ -18,8 +18,7 @@ void count_console_frame(ConsoleFrameRate& rate, std::chrono::steady_clock::time
     }
 }
 
-ConsoleState::ConsoleState(bool transport)
-    : transport_(transport), tracks_(std::make_shared<const ConsoleTracks>())
+ConsoleState::ConsoleState(bool transport) : transport_(transport), tracks_(std::make_shared<const ConsoleTracks>())
 {
     queue_.reserve(command_queue_limit);
 }

@@ -17,7 +17,7 @@ struct ConsoleTrack {
 };
 
 struct ConsoleTracks {
-    uint64_t version = 0; // grows each time the tracks are read again
+    uint64_t version = 0;             // grows each time the tracks are read again
     std::vector<ConsoleTrack> tracks; // the production's tracks, in registration order
 };
 

@@ -37,8 +37,7 @@ std::string number_problem(const std::string& option, const std::string& text, c
 // Empty when `text` is a decimal number of seconds, put in *seconds.
 std::string read_seconds(const std::string& option, const std::string& text, double* seconds)
 {
-    return read_decimal(text, seconds) ? std::string()
-                                       : number_problem(option, text, "a decimal number of seconds");
+    return read_decimal(text, seconds) ? std::string() : number_problem(option, text, "a decimal number of seconds");
 }
 
 // Empty when `text` is a decimal whole number that an int holds.

@@ -33,9 +33,9 @@ struct CommandLine {
     std::optional<double> from;
     std::optional<double> to;
     bool lightsStrip = false;
+    std::optional<ConsoleListen> console;
     bool rehearse = false;    // the show with rehearsal keys and live track files
     bool loop = false;        // the show again from the start at its end
-    std::optional<ConsoleListen> console;
     std::string text;         // for print_and_end, ending in a newline
     bool textIsError = false; // goes to standard error
     int status = 0;

@@ -66,6 +66,22 @@ bool is_background(const XDisplayWatch::Pixel& pixel)
 
 } // namespace
 
+FixtureOptions stepped_front_options(int lightsPort)
+{
+    FixtureOptions options;
+    options.lightsPort = lightsPort;
+    options.musicSeconds = 125.0;
+    options.tracks.push_back({track_names::LightFront, {{0, 0.5f, 0}, {400, 1.0f, 0}, {1000, 2.5f, 0}}});
+    return options;
+}
+
+LightColour first_front_colour(const LightsReceiver::Datagram& datagram)
+{
+    constexpr size_t first_front_light = 8; // after the header; its colour follows three bytes on
+    return {datagram.bytes[first_front_light + 3], datagram.bytes[first_front_light + 4],
+            datagram.bytes[first_front_light + 5]};
+}
+
 FixtureOptions scene_options(int lightsPort)
 {
     FixtureOptions options;

@@ -1,4 +1,5 @@
 #pragma once
+#include "lights/lights_packet.h"
 #include "tests/support/fixture_production.h"
 #include "tests/support/lights_receiver.h"
 #include "tests/support/program_run.h"
@@ -17,6 +18,13 @@
 // of tracks, their order or their groups shows.
 FixtureOptions scene_options(int lightsPort);
 void lay_out_production(const std::filesystem::path& folder, const FixtureOptions& options);
+
+// A production with 125 s of music whose front lights step, so that each
+// datagram says which stretch the clock was in: dim (0.5) before 40 s, full
+// white (1.0) from 40 s, warm (2.5) from 100 s.
+FixtureOptions stepped_front_options(int lightsPort);
+// The colour of the datagram's first front light.
+LightColour first_front_colour(const LightsReceiver::Datagram& datagram);
 
 // The production's lines must reach the display wrapper, which fails the
 // test on any validation message among them.

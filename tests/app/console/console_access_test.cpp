@@ -11,6 +11,7 @@ namespace {
 const ConsoleAccessRules local{"127.0.0.1", 8080, ""};
 const ConsoleAccessRules local_with_token{"127.0.0.1", 8080, "s3cret"};
 const ConsoleAccessRules venue{"192.168.1.20", 9000, "0123456789abcdef0123456789abcdef"};
+const ConsoleAccessRules everywhere{"0.0.0.0", 9000, "t"};
 
 // A command as the console's own page sends it to `rules`.
 ConsoleRequestFacts command_to(const ConsoleAccessRules& rules)
@@ -26,105 +27,106 @@ ConsoleRequestFacts command_to(const ConsoleAccessRules& rules)
     return facts;
 }
 
-struct AccessCase {
-    const char* name;
-    const ConsoleAccessRules* rules;
-    void (*change)(ConsoleRequestFacts&);
-    AccessVerdict verdict;
+// What a case changes in the command the page sends; a null field stays as
+// sent. `reading` starts from a bare request of /api/* instead.
+constexpr const char* no_header = "(none)";
+struct Change {
+    bool reading = false;
+    const char* authorization = nullptr;
+    const char* tokenParameter = nullptr;
+    const char* host = nullptr;
+    const char* origin = nullptr; // no_header: no Origin header
+    const char* contentType = nullptr;
 };
 
-const AccessCase access_cases[] = {
-    {"OwnPage", &local, [](ConsoleRequestFacts&) {}, AccessVerdict::allowed},
-    {"NoOrigin", &local, [](ConsoleRequestFacts& f) { f.origin.reset(); }, AccessVerdict::allowed},
-    {"Localhost", &local,
-     [](ConsoleRequestFacts& f) {
-         f.host = "localhost:8080";
-         f.origin = "http://localhost:8080";
-     },
-     AccessVerdict::allowed},
-    {"HostInCapitals", &local, [](ConsoleRequestFacts& f) { f.host = "LOCALHOST:8080"; f.origin.reset(); },
-     AccessVerdict::allowed},
-    {"JsonWithCharset", &local, [](ConsoleRequestFacts& f) { f.contentType = "application/json; charset=utf-8"; },
-     AccessVerdict::allowed},
-    {"OtherHost", &local, [](ConsoleRequestFacts& f) { f.host = "evil.example:8080"; }, AccessVerdict::host},
-    {"OtherPort", &local, [](ConsoleRequestFacts& f) { f.host = "127.0.0.1:8081"; }, AccessVerdict::host},
-    {"NoHost", &local, [](ConsoleRequestFacts& f) { f.host.clear(); }, AccessVerdict::host},
-    {"HostWithoutPort", &local, [](ConsoleRequestFacts& f) { f.host = "127.0.0.1"; }, AccessVerdict::host},
-    {"LocalhostAwayFromLoopback", &venue,
-     [](ConsoleRequestFacts& f) {
-         f.host = "localhost:9000";
-         f.origin.reset();
-     },
-     AccessVerdict::host},
-    {"OtherOrigin", &local, [](ConsoleRequestFacts& f) { f.origin = "http://evil.example"; }, AccessVerdict::origin},
-    {"NullOrigin", &local, [](ConsoleRequestFacts& f) { f.origin = "null"; }, AccessVerdict::origin},
-    {"HttpsOrigin", &local, [](ConsoleRequestFacts& f) { f.origin = "https://127.0.0.1:8080"; },
-     AccessVerdict::origin},
-    {"FormPost", &local, [](ConsoleRequestFacts& f) { f.contentType = "application/x-www-form-urlencoded"; },
-     AccessVerdict::content_type},
-    {"PlainText", &local, [](ConsoleRequestFacts& f) { f.contentType = "text/plain"; }, AccessVerdict::content_type},
-    {"NoType", &local, [](ConsoleRequestFacts& f) { f.contentType.clear(); }, AccessVerdict::content_type},
-    {"JsonPrefix", &local, [](ConsoleRequestFacts& f) { f.contentType = "application/jsonp"; },
-     AccessVerdict::content_type},
-    {"TokenAsBearer", &local_with_token, [](ConsoleRequestFacts&) {}, AccessVerdict::allowed},
-    {"TokenSchemeInCapitals", &local_with_token, [](ConsoleRequestFacts& f) { f.authorization = "BEARER s3cret"; },
-     AccessVerdict::allowed},
-    {"TokenAsParameter", &local_with_token,
-     [](ConsoleRequestFacts& f) {
-         f.authorization.clear();
-         f.tokenParameter = "s3cret";
-     },
-     AccessVerdict::allowed},
-    {"NoToken", &local_with_token, [](ConsoleRequestFacts& f) { f.authorization.clear(); }, AccessVerdict::token},
-    {"WrongToken", &local_with_token, [](ConsoleRequestFacts& f) { f.authorization = "Bearer s3creT"; },
-     AccessVerdict::token},
-    {"TokenPrefix", &local_with_token, [](ConsoleRequestFacts& f) { f.authorization = "Bearer s3cre"; },
-     AccessVerdict::token},
-    {"TokenLonger", &local_with_token, [](ConsoleRequestFacts& f) { f.authorization = "Bearer s3crets"; },
-     AccessVerdict::token},
-    {"TokenWithoutScheme", &local_with_token, [](ConsoleRequestFacts& f) { f.authorization = "s3cret"; },
-     AccessVerdict::token},
-    {"BasicScheme", &local_with_token, [](ConsoleRequestFacts& f) { f.authorization = "Basic s3cret"; },
-     AccessVerdict::token},
-    {"WrongParameter", &local_with_token,
-     [](ConsoleRequestFacts& f) {
-         f.authorization.clear();
-         f.tokenParameter = "";
-     },
-     AccessVerdict::token},
-    // The token is asked first: a stranger learns nothing of the other checks.
-    {"NoTokenAndOtherHost", &local_with_token,
-     [](ConsoleRequestFacts& f) {
-         f.authorization.clear();
-         f.host = "evil.example";
-     },
-     AccessVerdict::token},
-    {"VenueCommand", &venue, [](ConsoleRequestFacts&) {}, AccessVerdict::allowed},
-    {"VenueWithoutToken", &venue, [](ConsoleRequestFacts& f) { f.authorization.clear(); }, AccessVerdict::token},
-    // Reading needs no Host, Origin or type, but the token when one is in force.
-    {"ReadingFromAnywhere", &local,
-     [](ConsoleRequestFacts& f) {
-         f = ConsoleRequestFacts{};
-         f.host = "evil.example";
-     },
-     AccessVerdict::allowed},
-    {"ReadingWithoutToken", &venue, [](ConsoleRequestFacts& f) { f = ConsoleRequestFacts{}; }, AccessVerdict::token},
-    {"ReadingWithTokenParameter", &venue,
-     [](ConsoleRequestFacts& f) {
-         f = ConsoleRequestFacts{};
-         f.tokenParameter = "0123456789abcdef0123456789abcdef";
-     },
-     AccessVerdict::allowed},
-};
-
-TEST(ConsoleAccess, EachRequestGetsItsVerdict)
+ConsoleRequestFacts changed(ConsoleRequestFacts facts, const Change& change)
 {
-    for (const AccessCase& access : access_cases) {
-        SCOPED_TRACE(access.name);
-        ConsoleRequestFacts facts = command_to(*access.rules);
-        access.change(facts);
-        EXPECT_EQ(check_console_access(*access.rules, facts), access.verdict);
+    if (change.reading) {
+        facts = ConsoleRequestFacts{};
     }
+    if (change.authorization != nullptr) {
+        facts.authorization = change.authorization;
+    }
+    if (change.tokenParameter != nullptr) {
+        facts.tokenParameter = change.tokenParameter;
+    }
+    if (change.host != nullptr) {
+        facts.host = change.host;
+    }
+    if (change.origin == no_header) {
+        facts.origin.reset();
+    } else if (change.origin != nullptr) {
+        facts.origin = change.origin;
+    }
+    if (change.contentType != nullptr) {
+        facts.contentType = change.contentType;
+    }
+    return facts;
+}
+
+// The verdict on the command the console's own page sends, so changed.
+AccessVerdict verdict(const ConsoleAccessRules& rules, const Change& change)
+{
+    return check_console_access(rules, changed(command_to(rules), change));
+}
+
+using enum AccessVerdict;
+
+TEST(ConsoleAccess, CommandsComeToTheServedAddress)
+{
+    EXPECT_EQ(verdict(local, {}), allowed);
+    EXPECT_EQ(verdict(local, {.host = "localhost:8080", .origin = "http://localhost:8080"}), allowed);
+    EXPECT_EQ(verdict(local, {.host = "LOCALHOST:8080", .origin = no_header}), allowed);
+    EXPECT_EQ(verdict(venue, {}), allowed);
+    for (const char* other : {"evil.example:8080", "127.0.0.1:8081", "", "127.0.0.1", "127.0.0.1:80800"}) {
+        EXPECT_EQ(verdict(local, {.host = other, .origin = no_header}), host) << other;
+    }
+    // localhost is this machine's name for a loopback address only.
+    EXPECT_EQ(verdict(venue, {.host = "localhost:9000", .origin = no_header}), host);
+}
+
+TEST(ConsoleAccess, CommandsComeFromTheConsolesOwnPageAsJson)
+{
+    EXPECT_EQ(verdict(local, {.origin = no_header}), allowed);
+    for (const char* other : {"http://evil.example", "null", "https://127.0.0.1:8080", "http://127.0.0.1:8081"}) {
+        EXPECT_EQ(verdict(local, {.origin = other}), origin) << other;
+    }
+    EXPECT_EQ(verdict(local, {.contentType = "application/json; charset=utf-8"}), allowed);
+    for (const char* type : {"application/x-www-form-urlencoded", "text/plain", "", "application/jsonp"}) {
+        EXPECT_EQ(verdict(local, {.contentType = type}), content_type) << type;
+    }
+}
+
+TEST(ConsoleAccess, ATokenInForceIsCarriedWhole)
+{
+    EXPECT_EQ(verdict(local_with_token, {}), allowed);
+    EXPECT_EQ(verdict(local_with_token, {.authorization = "BEARER s3cret"}), allowed);
+    EXPECT_EQ(verdict(local_with_token, {.authorization = "", .tokenParameter = "s3cret"}), allowed);
+    for (const char* header : {"", "Bearer s3creT", "Bearer s3cre", "Bearer s3crets", "s3cret", "Basic s3cret"}) {
+        EXPECT_EQ(verdict(local_with_token, {.authorization = header}), token) << header;
+    }
+    EXPECT_EQ(verdict(local_with_token, {.authorization = "", .tokenParameter = ""}), token);
+    EXPECT_EQ(verdict(venue, {.authorization = ""}), token);
+    // The token is asked first: a stranger learns nothing of the other checks.
+    EXPECT_EQ(verdict(local_with_token, {.authorization = "", .host = "evil.example"}), token);
+}
+
+// Served everywhere: reached by any address of the machine, never by a name.
+TEST(ConsoleAccess, ServedEverywhereACommandComesByAnAddress)
+{
+    EXPECT_EQ(verdict(everywhere, {.host = "10.1.2.3:9000", .origin = "http://10.1.2.3:9000"}), allowed);
+    EXPECT_EQ(verdict(everywhere, {.host = "localhost:9000", .origin = no_header}), allowed);
+    EXPECT_EQ(verdict(everywhere, {.host = "rebound.example:9000", .origin = "http://rebound.example:9000"}), host);
+    EXPECT_EQ(verdict(everywhere, {.host = "10.1.2.3:9001", .origin = no_header}), host);
+    EXPECT_EQ(verdict(everywhere, {.host = "10.1.2.3:9000", .origin = "http://10.1.2.4:9000"}), origin);
+}
+
+// Reading needs no Host, Origin or type, but the token when one is in force.
+TEST(ConsoleAccess, ReadingNeedsOnlyTheToken)
+{
+    EXPECT_EQ(verdict(local, {.reading = true, .host = "evil.example"}), allowed);
+    EXPECT_EQ(verdict(venue, {.reading = true}), token);
+    EXPECT_EQ(verdict(venue, {.reading = true, .tokenParameter = "0123456789abcdef0123456789abcdef"}), allowed);
 }
 
 TEST(ConsoleAccess, EveryRefusalHasItsOwnReason)

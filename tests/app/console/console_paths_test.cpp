@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -71,7 +72,14 @@ TEST(ConsolePaths, EveryTargetMapsToAFileTheApiOrARefusal)
     }
 }
 
-// The files are embedded whole, each with its type.
+std::string source_file(const std::string& name)
+{
+    std::ifstream file(std::string(ZARMUN_CONSOLE_PAGE_DIR) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The files are embedded whole, byte for byte as in the source tree, each
+// with its type.
 TEST(ConsolePaths, ThePageHasItsThreeFilesEmbedded)
 {
     const auto files = console_page_files();
@@ -83,15 +91,13 @@ TEST(ConsolePaths, ThePageHasItsThreeFilesEmbedded)
                     {"console.js", "text/javascript; charset=utf-8"},
                     {"console.css", "text/css; charset=utf-8"}};
     for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
         EXPECT_EQ(files[i].name, expected[i].name);
         EXPECT_EQ(files[i].contentType, expected[i].type);
-        EXPECT_FALSE(files[i].bytes.empty()) << files[i].name;
+        const std::string source = source_file(expected[i].name);
+        EXPECT_FALSE(source.empty());
+        EXPECT_EQ(files[i].bytes, source);
     }
-    std::string start(files[0].bytes.substr(0, 14));
-    for (char& c : start) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    EXPECT_EQ(start, "<!doctype html") << "index.html's bytes are not its own";
 }
 
 } // namespace

@@ -28,9 +28,6 @@ using nlohmann::json;
 
 namespace {
 
-// The front lights: dim before 40 s, full white from 40 s, warm from 100 s.
-const std::vector<TrackKey> front_keys = {{0, 0.5f, 0}, {400, 1.0f, 0}, {1000, 2.5f, 0}};
-
 // A TCP socket listening on 127.0.0.1 on a port the system chose.
 class ListeningSocket {
 public:
@@ -63,13 +60,6 @@ int free_port()
     return ListeningSocket().port();
 }
 
-LightColour front_colour(const LightsReceiver::Datagram& datagram)
-{
-    constexpr size_t first_front_light = 8; // after the header; its colour follows three bytes on
-    return {datagram.bytes[first_front_light + 3], datagram.bytes[first_front_light + 4],
-            datagram.bytes[first_front_light + 5]};
-}
-
 LightColour lamp_colour(const json& lamp)
 {
     return {lamp["r"].get<uint8_t>(), lamp["g"].get<uint8_t>(), lamp["b"].get<uint8_t>()};
@@ -84,11 +74,7 @@ struct ConsoleShow {
     ConsoleShow(const std::string& name, std::vector<std::string> arguments)
         : folder("e2e-console-" + name, {.keepAfterFailure = true})
     {
-        FixtureOptions options;
-        options.lightsPort = receiver.port();
-        options.musicSeconds = 125.0;
-        options.tracks.push_back({track_names::LightFront, front_keys});
-        lay_out_production(folder.path(), options);
+        lay_out_production(folder.path(), stepped_front_options(receiver.port()));
         arguments.insert(arguments.end(), {"--console", "127.0.0.1:" + std::to_string(port)});
         run.emplace(ProgramRun::Options{ZARMUN_PROGRAM, folder.path(), false, {}, std::move(arguments)});
     }
@@ -123,8 +109,8 @@ struct ConsoleShow {
             }
             std::this_thread::sleep_for(20ms);
         }
-        ADD_FAILURE() << "the state never showed what was waited for; last: " << (seen ? seen->dump() : "none")
-                      << "\n" << pass_output_on(*run);
+        ADD_FAILURE() << "the state never showed what was waited for; last: " << (seen ? seen->dump() : "none") << "\n"
+                      << pass_output_on(*run);
         return seen.value_or(json::object());
     }
 
@@ -223,11 +209,11 @@ TEST(ConsoleRun, TheStreamFollowsTheShowAndACommandMovesIt)
     EXPECT_EQ(lamp_colour(moved["lamps"][0]), light_colour(1.0f));
     // The frame's datagram went out before its state was published.
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (front_colour(show.receiver.received().back()) != light_colour(1.0f) &&
+    while (first_front_colour(show.receiver.received().back()) != light_colour(1.0f) &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
     }
-    EXPECT_EQ(front_colour(show.receiver.received().back()), light_colour(1.0f));
+    EXPECT_EQ(first_front_colour(show.receiver.received().back()), light_colour(1.0f));
 
     // Paused, the time holds; a seek by goes from there.
     ASSERT_EQ(status_of(show.command(R"({"command": "pause"})")), 200);

@@ -122,9 +122,9 @@ struct Event {
 
 // Reads the live stream until `enough` says so; `between` runs after each
 // event (to publish the next state).
-std::vector<Event> read_stream(httplib::Client& client, const std::string& path,
-                               const std::function<bool(const std::vector<Event>&)>& enough,
-                               const std::function<void()>& between = [] {})
+std::vector<Event> read_stream(
+    httplib::Client& client, const std::string& path, const std::function<bool(const std::vector<Event>&)>& enough,
+    const std::function<void()>& between = [] {})
 {
     std::vector<Event> events;
     std::string pending;
@@ -301,9 +301,12 @@ TEST(ConsoleServer, TracksAndValuesComeFromThePublishedTracks)
 TEST(ConsoleServer, CommandsAreQueuedInOrderForTheFrameLoop)
 {
     Served served(true);
-    const char* bodies[] = {R"({"command": "pause"})", R"({"command": "seek_by", "seconds": -5})",
-                            R"({"command": "seek_to", "seconds": 61.0})", R"({"command": "resume"})",
-                            R"({"command": "toggle_pause"})", R"({"command": "restart"})"};
+    const char* bodies[] = {R"({"command": "pause"})",
+                            R"({"command": "seek_by", "seconds": -5})",
+                            R"({"command": "seek_to", "seconds": 61.0})",
+                            R"({"command": "resume"})",
+                            R"({"command": "toggle_pause"})",
+                            R"({"command": "restart"})"};
     for (const char* body : bodies) {
         const httplib::Result result = served.command(body);
         ASSERT_EQ(status_of(result), 200) << body;
@@ -311,8 +314,8 @@ TEST(ConsoleServer, CommandsAreQueuedInOrderForTheFrameLoop)
     }
     const std::vector<ConsoleCommand> taken = served.taken();
     ASSERT_EQ(taken.size(), 6u);
-    const ConsoleCommandKind kinds[] = {ConsoleCommandKind::pause,  ConsoleCommandKind::seek_by,
-                                        ConsoleCommandKind::seek_to, ConsoleCommandKind::resume,
+    const ConsoleCommandKind kinds[] = {ConsoleCommandKind::pause,        ConsoleCommandKind::seek_by,
+                                        ConsoleCommandKind::seek_to,      ConsoleCommandKind::resume,
                                         ConsoleCommandKind::toggle_pause, ConsoleCommandKind::restart};
     for (size_t i = 0; i < taken.size(); ++i) {
         EXPECT_EQ(taken[i].kind, kinds[i]) << i;
@@ -378,9 +381,8 @@ TEST(ConsoleServer, WithATokenEveryApiRequestCarriesIt)
         SCOPED_TRACE(path);
         EXPECT_EQ(status_of(served.client()->Get(path)), 403);
         EXPECT_EQ(status_of(served.client()->Get(path, {{"Authorization", "Bearer wrong"}})), 403);
-        EXPECT_EQ(status_of(served.client()->Get((std::string(path) + (std::strchr(path, '?') ? "&" : "?") +
-                                                  "token=s3creT")
-                                                     .c_str())),
+        EXPECT_EQ(status_of(served.client()->Get(
+                      (std::string(path) + (std::strchr(path, '?') ? "&" : "?") + "token=s3creT").c_str())),
                   403);
     }
     EXPECT_EQ(status_of(served.client()->Get("/api/state", {{"Authorization", "Bearer s3cret"}})), 200);

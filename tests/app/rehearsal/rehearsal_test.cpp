@@ -3,7 +3,6 @@
 // it plays (or replaced by what must not be read), and the installation
 // loop.
 #include "lights/lights_packet.h"
-#include "sync/track_names.h"
 #include "sync/track_writer.h"
 #include "tests/support/lights_receiver.h"
 #include "tests/support/production_checks.h"
@@ -27,17 +26,6 @@ namespace {
 
 constexpr int usage_status = 64;
 
-// The front lights: dim before 40 s, full white from 40 s, warm from 100 s.
-// Steps, so each datagram says which stretch the clock was in.
-const std::vector<TrackKey> front_keys = {{0, 0.5f, 0}, {400, 1.0f, 0}, {1000, 2.5f, 0}};
-
-LightColour front_colour(const LightsReceiver::Datagram& datagram)
-{
-    constexpr size_t first_front_light = 8; // after the header; its colour follows three bytes on
-    return {datagram.bytes[first_front_light + 3], datagram.bytes[first_front_light + 4],
-            datagram.bytes[first_front_light + 5]};
-}
-
 struct Rehearsal {
     LightsReceiver receiver;
     XDisplayWatch watch;
@@ -47,11 +35,7 @@ struct Rehearsal {
     Rehearsal(const std::string& name, std::vector<std::string> arguments)
         : folder("e2e-" + name, {.keepAfterFailure = true})
     {
-        FixtureOptions options;
-        options.lightsPort = receiver.port();
-        options.musicSeconds = 125.0;
-        options.tracks.push_back({track_names::LightFront, front_keys});
-        lay_out_production(folder.path(), options);
+        lay_out_production(folder.path(), stepped_front_options(receiver.port()));
         run.emplace(ProgramRun::Options{ZARMUN_PROGRAM, folder.path(), false, {}, std::move(arguments)});
     }
 
@@ -89,7 +73,7 @@ struct Rehearsal {
         ASSERT_GT(count_of(run->output(), "Tracks read again"), said) << pass_output_on(*run);
     }
 
-    LightColour last_front() const { return front_colour(receiver.received().back()); }
+    LightColour last_front() const { return first_front_colour(receiver.received().back()); }
 
     static size_t count_of(const std::string& text, const std::string& part)
     {
@@ -141,7 +125,7 @@ TEST(Rehearsing, FromStartsTheClockTracksAndLightsThere)
     EXPECT_LT(times.front(), 100.0) << "started near its --from, not the next stretch of lights";
     const auto datagrams = show.receiver.received();
     ASSERT_FALSE(datagrams.empty());
-    EXPECT_EQ(front_colour(datagrams.front()), light_colour(1.0f)) << "the first datagram is not of 45 s";
+    EXPECT_EQ(first_front_colour(datagrams.front()), light_colour(1.0f)) << "the first datagram is not of 45 s";
     show.end_with_escape();
 }
 
@@ -208,12 +192,12 @@ TEST(Rehearsing, SpacePausesKeysSeekAndSpaceResumes)
     show.watch.pump_until([&] { return frame_times(show.watch).back() >= 100.0 || show.run->has_exited(); }, 60s);
     show.frames_after(2);
     EXPECT_GE(frame_times(show.watch).back(), 100.0);
-    EXPECT_EQ(front_colour(show.receiver.received().back()), light_colour(2.5f)) << "lights not at the new time";
+    EXPECT_EQ(first_front_colour(show.receiver.received().back()), light_colour(2.5f)) << "lights not at the new time";
 
     press_key(show.watch, "Home");
     show.watch.pump_until([&] { return frame_times(show.watch).back() == 0.0 || show.run->has_exited(); }, 60s);
     EXPECT_EQ(show.frames_after(2).back(), 0.0);
-    EXPECT_EQ(front_colour(show.receiver.received().back()), light_colour(0.5f));
+    EXPECT_EQ(first_front_colour(show.receiver.received().back()), light_colour(0.5f));
 
     press_key(show.watch, "space");
     show.frames_after(3);
@@ -357,7 +341,7 @@ TEST(Rehearsing, LoopComesBackToTheStart)
     EXPECT_TRUE(came_back()) << "no frame from the start after the end";
     ASSERT_FALSE(show.run->has_exited()) << pass_output_on(*show.run);
     show.frames_after(5);
-    EXPECT_EQ(front_colour(show.receiver.received().back()), light_colour(0.5f)) << "lights not from the start";
+    EXPECT_EQ(first_front_colour(show.receiver.received().back()), light_colour(0.5f)) << "lights not from the start";
     show.end_with_escape();
 }
 

@@ -71,7 +71,9 @@ TEST(CommandLine, ConsoleTakesAnAddressAPortAndAToken)
         {{"--console", "8080"}, "127.0.0.1", 8080, ""},
         {{"--console", "1"}, "127.0.0.1", 1, ""},
         {{"--console", "0.0.0.0:65535"}, "0.0.0.0", 65535, ""},
-        {{"--rehearse", "--console", "192.168.1.20:9000", "--console-token", "A-z_0.9~"}, "192.168.1.20", 9000,
+        {{"--rehearse", "--console", "192.168.1.20:9000", "--console-token", "A-z_0.9~"},
+         "192.168.1.20",
+         9000,
          "A-z_0.9~"},
         {{"--from", "3", "--loop", "--console", "127.0.0.1:08080"}, "127.0.0.1", 8080, ""},
     };
@@ -138,14 +140,43 @@ struct RefusedCase {
 
 class RefusedCommandLine : public testing::TestWithParam<RefusedCase> {};
 
-TEST_P(RefusedCommandLine, GivesOneLineAndTheUsageStatus)
+void expect_refused(const CommandLine& line, const std::string& said)
 {
-    const CommandLine line = parse(GetParam().arguments);
     EXPECT_EQ(line.mode, RunMode::print_and_end);
     EXPECT_EQ(line.status, usage_status);
     EXPECT_TRUE(line.textIsError);
-    EXPECT_NE(line.text.find(GetParam().said), std::string::npos) << line.text;
+    EXPECT_NE(line.text.find(said), std::string::npos) << line.text;
     EXPECT_EQ(line.text.find('\n'), line.text.size() - 1) << "not one line: " << line.text;
+}
+
+TEST_P(RefusedCommandLine, GivesOneLineAndTheUsageStatus)
+{
+    expect_refused(parse(GetParam().arguments), GetParam().said);
+}
+
+// Only a dotted IPv4 address (each number up to 255) and a port of 1..65535.
+TEST(CommandLine, ConsoleAddressesAreRefusedInOneLine)
+{
+    for (const char* text : {"http", "localhost:8080", "[::1]:8080", "10.0.1:80", "127.0.0.1", "127.0.0.1:", " 8080",
+                             "123456", "-1", "8080 "}) {
+        SCOPED_TRACE(text);
+        expect_refused(parse({"--console", text}), "--console: \"" + std::string(text) + "\" is not [ADDRESS:]PORT");
+    }
+    for (const char* port : {"0", "65536", "99999"}) {
+        expect_refused(parse({"--console", port}), std::string("--console: port ") + port + " is outside 1..65535");
+    }
+    expect_refused(parse({"--console", "192.168.1.256:80"}), "--console: \"192.168.1.256\" is not an IPv4 address");
+}
+
+// A token travels in URLs as it is.
+TEST(CommandLine, ConsoleTokensOfOtherCharactersAreRefused)
+{
+    for (const char* token : {"", "a b", "a&token=b", "a/b", "ä", "a%20b"}) {
+        SCOPED_TRACE(token);
+        expect_refused(parse({"--console", "8080", "--console-token", token}),
+                       "--console-token: 1 to 256 letters, digits, '-', '.', '_' or '~' are needed");
+    }
+    expect_refused(parse({"--console", "8080", "--console-token", std::string(257, 'a').c_str()}), "--console-token");
 }
 
 const RefusedCase refused_cases[] = {
@@ -180,22 +211,7 @@ const RefusedCase refused_cases[] = {
     {"ConsoleWithRender", {"--console", "8080", "--render", "a.mp4"}, "--render"},
     {"ConsoleWithStill", {"--console", "8080", "--still", "3", "a.png"}, "--still"},
     {"ConsoleWithoutPort", {"--console"}, "--console"},
-    {"ConsolePortZero", {"--console", "0"}, "--console: port 0 is outside 1..65535"},
-    {"ConsolePortTooHigh", {"--console", "65536"}, "--console: port 65536 is outside 1..65535"},
-    {"ConsolePortTooLong", {"--console", "123456"}, "is not [ADDRESS:]PORT"},
-    {"ConsolePortNegative", {"--console", "-1"}, "--console"},
-    {"ConsolePortNotANumber", {"--console", "http"}, "--console: \"http\" is not [ADDRESS:]PORT"},
-    {"ConsoleHostName", {"--console", "localhost:8080"}, "\"localhost:8080\" is not [ADDRESS:]PORT"},
-    {"ConsoleIPv6", {"--console", "[::1]:8080"}, "is not [ADDRESS:]PORT"},
-    {"ConsoleAddressByteTooLarge", {"--console", "192.168.1.256:80"}, "\"192.168.1.256\" is not an IPv4 address"},
-    {"ConsoleAddressShort", {"--console", "10.0.1:80"}, "is not [ADDRESS:]PORT"},
-    {"ConsoleAddressWithoutPort", {"--console", "127.0.0.1"}, "is not [ADDRESS:]PORT"},
-    {"ConsoleAddressEmptyPort", {"--console", "127.0.0.1:"}, "is not [ADDRESS:]PORT"},
-    {"ConsoleSpaces", {"--console", " 8080"}, "is not [ADDRESS:]PORT"},
     {"TokenWithoutConsole", {"--console-token", "abc"}, "--console"},
-    {"TokenEmpty", {"--console", "8080", "--console-token", ""}, "--console-token: 1 to 256 letters"},
-    {"TokenWithSpace", {"--console", "8080", "--console-token", "a b"}, "--console-token: 1 to 256 letters"},
-    {"TokenWithAmpersand", {"--console", "8080", "--console-token", "a&token=b"}, "--console-token"},
     // Shown as given, never rounded into a time that would be taken.
     {"ShowFromJustPastTheEnd", {"--from", "122.0000001"}, "--from 122.0000001 is outside the production"},
 };
