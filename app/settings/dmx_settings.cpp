@@ -119,7 +119,8 @@ void place_groups(DmxPatch& patch, const TableAt& groups, const DmxFixture& bloc
 
 void place_lights(DmxPatch& patch, const TableAt& lights)
 {
-    for (const auto& [key, unused] : lights.value.as_table()) {
+    for (const auto& each : lights.value.as_table()) {
+        const std::string& key = each.first;
         const auto entry =
             std::find_if(light_ids.begin(), light_ids.end(), [&key](uint8_t id) { return std::to_string(id) == key; });
         if (entry == light_ids.end())
