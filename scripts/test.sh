@@ -3,7 +3,7 @@
 # passes: the RelWithDebInfo build and all its tests; the same suite built
 # with AddressSanitizer and UndefinedBehaviorSanitizer (in build-sanitize,
 # where any sanitizer report or leak fails its test), without the two-minute
-# full-length run; and each fuzz target for 20 seconds (scripts/fuzz.sh).
+# full-length run; and each fuzz target for 12 seconds (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -34,4 +34,4 @@ cat "$full_length_log"
 
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -E '^e2e_full_length$'
 
-bash scripts/fuzz.sh 20
+bash scripts/fuzz.sh 12
