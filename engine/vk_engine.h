@@ -149,6 +149,8 @@ public:
     VkEngine& operator=(const VkEngine&) = delete;
 
     bool initialized = false;
+    // Why no window could be had, in the window system's words, when it said.
+    std::string windowSystemProblem;
     int32_t frameCount = 0;
     TrackDevice* trackDevice = nullptr;
     VkExtent2D windowExtent{1700, 900};

@@ -9,8 +9,12 @@
 
 bool VkEngine::open_window(int32_t width, int32_t height, bool fullscreen, const std::string& title)
 {
-    glfwInit(); // a failed start makes the support test below false
-    if (!glfwVulkanSupported()) {
+    // Either failing, the entry point says there is no window, with the
+    // window system's own reason (no display, no Vulkan loader).
+    if (glfwInit() != GLFW_TRUE || !glfwVulkanSupported()) {
+        const char* reason = nullptr;
+        glfwGetError(&reason);
+        windowSystemProblem = reason != nullptr ? reason : "";
         return false;
     }
     windowTitle = title;

@@ -157,7 +157,9 @@ int play_show(const CommandLine& line)
 
     engine.init(config.width, config.height, config.fullscreen, production_title);
     if (!engine.initialized) {
-        std::printf("Start-up stopped: no Vulkan driver or no display is available for a window\n");
+        const std::string& why = engine.windowSystemProblem;
+        std::printf("Start-up stopped: no Vulkan driver or no display is available for a window%s\n",
+                    why.empty() ? "" : (" (" + why + ")").c_str());
         return status_no_usable_gpu;
     }
 

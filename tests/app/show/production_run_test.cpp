@@ -261,7 +261,9 @@ const RefusedStartCase refused_start_cases[] = {
      "config.toml: dmx.light.23 puts light 23 on channel 1 of universe 1, where config.toml: dmx puts light 0"},
     {"DmxUnknownFootprint", GOOD_CONFIG_TEXT "[dmx]\nfootprint = \"rgba\"\n", false,
      "config.toml: dmx.footprint must be \"rgb\", \"rgbw\" or \"dimmer-rgb\", not \"rgba\""},
-    {"NoDisplay", good_config, true, "Start-up stopped: no Vulkan"},
+    {"NoDisplay", good_config, true,
+     "Start-up stopped: no Vulkan driver or no display is available for a window (X11: The DISPLAY environment "
+     "variable is missing)\n"},
     {.name = "NoUsableVulkanDriver",
      .config = good_config,
      .withoutDisplay = false,
