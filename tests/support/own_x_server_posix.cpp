@@ -11,13 +11,15 @@ constexpr int startup_timeout_ms = 20000;
 
 // Xvfb picks a free display number itself, holding it by its lock file, and
 // writes it to the pipe once it accepts clients: tests running in parallel,
-// each display wrapper with a server of its own too, never share one.
+// each display wrapper with a server of its own too, never share one. It
+// never resets when its last client leaves (a program connecting during a
+// reset is left waiting).
 pid_t start_xvfb(int numberPipe)
 {
     const std::string fd = std::to_string(numberPipe);
     const pid_t pid = fork();
     if (pid == 0) {
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
                static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -35,9 +35,11 @@ trap cleanup EXIT
 # Tests run in parallel: Xvfb picks a free display number itself, holding
 # it by its lock file, and writes it to the file once it accepts clients.
 # (Choosing a number here and then looking for its socket could find another
-# test's server, and two tests would share a screen.)
+# test's server, and two tests would share a screen.) -noreset: by default the
+# server resets when its last client leaves, and a program connecting during
+# the reset is left waiting or refused, as one started right after another.
 display_file=$runtime_dir/display
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$display_file" >/dev/null 2>&1 &
 xvfb_pid=$!
 display=
 for _ in $(seq 400); do
