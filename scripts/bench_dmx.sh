@@ -12,22 +12,9 @@
 #     and the frames lost, (mean around - mean during) x stalled seconds,
 #     against the same seconds of runs with olad left alone (the noise).
 #   bash scripts/bench_dmx.sh [BUILD_DIR [ROUNDS]]  (as root; default: build/ beside scripts/, 2 rounds)
-set -euo pipefail
-script=$(realpath "$0")
-build=$(realpath "${1:-$(dirname "$script")/../build}")
-rounds=${2:-2}
-cd "$(dirname "$script")/.."
-
-if [ "${ZARMUN_BENCH_INSIDE:-}" != 1 ]; then
-  if [ "$(id -u)" != 0 ]; then
-    echo "bench_dmx.sh: run it as root: it makes a network namespace and starts olad as the user olad" >&2
-    exit 1
-  fi
-  cmake --build "$build" -j2
-  ZARMUN_BENCH_INSIDE=1 exec unshare -n bash tests/support/with_display.sh bash tests/support/with_sound_server.sh \
-    bash "$script" "$build" "$rounds"
-fi
-ip link set lo up
+why_root="it makes a network namespace and starts olad as the user olad"
+# shellcheck source=scripts/bench_namespace.sh
+source "$(dirname "$(realpath "$0")")/bench_namespace.sh"
 
 seconds=10
 # shellcheck source=scripts/show_bench.sh

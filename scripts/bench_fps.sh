@@ -14,11 +14,8 @@
 #   bash scripts/bench_fps.sh [BUILD_DIR [ROUNDS]]  (default: build/ beside scripts/, 2 rounds)
 # The machine's pace drifts from round to round: besides the ratio of the
 # means, each round's ratio (its runs follow one another) and their median.
-set -euo pipefail
-script=$(realpath "$0")
-build=$(realpath "${1:-$(dirname "$script")/../build}")
-rounds=${2:-2}
-cd "$(dirname "$script")/.."
+# shellcheck source=scripts/bench_arguments.sh
+source "$(dirname "$(realpath "$0")")/bench_arguments.sh"
 
 if [ "${ZARMUN_BENCH_INSIDE:-}" != 1 ]; then
   cmake --build "$build" -j2

@@ -26,6 +26,9 @@ start_monitor() {
   until grep -q listening "$output" 2>/dev/null; do sleep 0.05; done
 }
 
+# Arguments start_show gives the program (none: the show as shipped).
+show_args=()
+
 # start_show PROGRAM [VAR=VALUE ...]: starts the show in the folder with that
 # environment and returns at its first lights datagram, with show_pid and
 # first_frame_seconds (start to that datagram) set.
@@ -33,7 +36,7 @@ start_show() {
   local program=$1; shift
   start_monitor "$work/first.txt" --count 1 --timeout 120
   local start; start=$(now)
-  (cd "$work" && exec env "$@" "$program" > "$work/zarmun.txt" 2>&1) &
+  (cd "$work" && exec env "$@" "$program" "${show_args[@]}" > "$work/zarmun.txt" 2>&1) &
   show_pid=$!
   wait "$monitor_pid"
   first_frame_seconds=$(calc "$(now) - $start" 3)
