@@ -37,8 +37,6 @@ TOKEN = '0123456789abcdef0123456789abcdef'
 SCREEN = (1280, 720)
 TABLET = (820, 1180)
 LENGTH_SECONDS = 122.0
-NO_WINDOW_STATUS = 2
-NO_WINDOW_LINE = 'Start-up stopped: no Vulkan driver or no display is available for a window'
 
 # The lights datagram: header, then 24 entries of 0x01, id, 0x00, r, g, b.
 DATAGRAM_HEADER = bytes([0x01, 0x00]) + b'Mirvo\x00'
@@ -210,25 +208,14 @@ def wait_for_console(program, port):
     check(program.process.poll() is None, 'the program ended:\n' + program.text())
 
 
-def start_playing(program, folder, console_port, lights, refused_starts):
-    """A show (no transport) started and sending lights. On this loaded
-    machine a start now and then finds no display for its window (status 2,
-    said in one line) although the display is there; such a start goes to
-    `refused_starts` and is tried once more."""
-    for _ in range(2):
-        before = lights.count()
-        run = Program(program, folder, console_port, rehearse=False)
-        wait_for_console(run, console_port)
-        wait_until(lambda: lights.count() > before or run.process.poll() is not None, 'the new run\'s lights')
-        if run.process.poll() is None:
-            return run
-        refused_starts.append(run)
-        check(run.process.returncode == NO_WINDOW_STATUS and NO_WINDOW_LINE in run.text(),
-              'the new run ended:\n' + run.text())
-        display = subprocess.run(['xdpyinfo'], stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
-        print('console_browser_test: the new run found no display for its window (xdpyinfo status %d); '
-              'starting it again' % display.returncode)
-    raise Failure('the new run found no display for its window twice')
+def start_playing(program, folder, console_port, lights):
+    """A show (no transport) started and sending lights."""
+    before = lights.count()
+    run = Program(program, folder, console_port, rehearse=False)
+    wait_for_console(run, console_port)
+    wait_until(lambda: lights.count() > before or run.process.poll() is not None, 'the new run\'s lights')
+    check(run.process.poll() is None, 'the new run ended:\n' + run.text())
+    return run
 
 
 def lay_out_production(source, folder, lights_port):
@@ -529,7 +516,6 @@ def run(arguments, folder):
     lay_out_production(arguments.production, production, lights.port)
     console_port = free_port()
     programs = [Program(arguments.program, production, console_port, rehearse=True)]
-    refused_starts = []
     browser = None
     try:
         wait_for_console(programs[-1], console_port)
@@ -573,7 +559,7 @@ def run(arguments, folder):
         # transport.
         check(programs[-1].end() == 0, 'the program ended with status %s' % programs[-1].process.returncode)
         wait_until(lambda: page.element('connection').text == 'disconnected', 'the disconnected mark')
-        programs.append(start_playing(arguments.program, production, console_port, lights, refused_starts))
+        programs.append(start_playing(arguments.program, production, console_port, lights))
         wait_until(lambda: page.element('connection').text == 'live', 'the page to reconnect')
         wait_until(lambda: not page.shown()[2] and page.playhead_time() < 60.0, 'the page to show the new run')
         wait_until(lambda: page.tracks_version() == api.state()['tracksVersion'], 'the new run\'s tracks')
@@ -583,7 +569,7 @@ def run(arguments, folder):
             browser.quit()
         statuses = [program.end() for program in programs]
         lights.stop()
-        for program in programs + refused_starts:
+        for program in programs:
             sys.stdout.write(program.text())
     check(statuses == [0] * len(programs), 'the program ended with status %s' % statuses)
 
