@@ -192,11 +192,21 @@ ConsoleServer::ConsoleServer(ConsoleState& state, ConsoleAccessRules rules)
                     events += "event: tracks\ndata: " + tracks_version_json(snapshot.tracksVersion) + "\n\n";
                 }
                 *sentTracksVersion = snapshot.tracksVersion;
-                events += "event: state\ndata: " + state_json(snapshot, state_.transport()) + "\n\n";
+                events += "event: state\ndata: " + *state_text(snapshot) + "\n\n";
                 return sink.write(events.data(), events.size());
             },
             [this](bool) { --streams_; });
     });
+}
+
+std::shared_ptr<const std::string> ConsoleServer::state_text(const ConsoleSnapshot& snapshot)
+{
+    const std::lock_guard lock(stateTextMutex_);
+    if (stateText_ == nullptr || stateTextFrame_ != snapshot.frame) {
+        stateText_ = std::make_shared<const std::string>(state_json(snapshot, state_.transport()));
+        stateTextFrame_ = snapshot.frame;
+    }
+    return stateText_;
 }
 
 ConsoleServer::~ConsoleServer()

@@ -4,7 +4,9 @@
 #include "app/console/console_state.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -34,9 +36,15 @@ public:
     void stop();
 
 private:
+    // The state's JSON for a snapshot, written once however many streams send it.
+    std::shared_ptr<const std::string> state_text(const ConsoleSnapshot& snapshot);
+
     ConsoleState& state_;
     ConsoleAccessRules rules_;
     std::unique_ptr<httplib::Server> server_;
     std::atomic<int> streams_{0};
     std::thread listener_;
+    std::mutex stateTextMutex_;
+    uint64_t stateTextFrame_ = 0;
+    std::shared_ptr<const std::string> stateText_;
 };
