@@ -26,6 +26,7 @@ public:
 
     // Starts it and waits until it answers with its plugins loaded, `within`
     // at most; the failure in one line (with its own output) otherwise.
+    // Refused outside a network namespace of the test's own.
     std::optional<std::string> start(std::chrono::milliseconds within);
     bool running() const { return pid_ > 0; }
 

@@ -1,6 +1,7 @@
 #include "tests/support/lighting_daemon.h"
 
 #include "tests/support/lighting_daemon_client.h"
+#include "tests/support/own_network.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -64,6 +65,9 @@ std::optional<std::string> LightingDaemon::start(std::chrono::milliseconds withi
 {
     if (running())
         return "olad is already running";
+    // Outside, its Art-Net plugin would broadcast on the machine's own network.
+    if (!in_own_network_namespace())
+        return std::string("olad not started: ") + not_in_own_network;
     const passwd* user = getpwnam(daemon_user);
     const std::optional<fs::path> program = olad_on_path();
     if (user == nullptr || !program)
