@@ -9,6 +9,8 @@
                                      the production time between the first
                                      and the last (a reader that falls behind
                                      and catches up counts the same).
+                                     Says "N pages connected" on stderr
+                                     once all have asked.
   console_clients.py PORT stalled    one client that asks for /api/events and
                                      never reads, and one that connects and
                                      sends nothing; both opened again every
@@ -74,6 +76,7 @@ def run_pages(port, count):
     selector = selectors.DefaultSelector()
     for page in pages:
         selector.register(page.sock, selectors.EVENT_READ, page)
+    print(f"{count} pages connected", file=sys.stderr, flush=True)
     stopping = []
     signal.signal(signal.SIGTERM, lambda *_: stopping.append(True))
     while not stopping and selector.get_map():

@@ -5,14 +5,22 @@
 # time a show in it.
 
 monitor=$build/tools/lights-monitor/lights-monitor
+
+# lay_out_show_folder DIR PORT: the production's files in DIR, linked, with a
+# configuration of a 1700 x 900 window sending the lights to PORT on 127.0.0.1.
+lay_out_show_folder() {
+  local item
+  for item in "$build"/production/*; do
+    [ "$(basename "$item")" = config.toml ] || ln -s "$item" "$1/"
+  done
+  printf '[window]\nwidth = 1700\nheight = 900\nfullscreen = false\n\n[lights]\nurl = "127.0.0.1"\nport = %d\n' \
+    "$2" > "$1/config.toml"
+}
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 port=$((47000 + RANDOM % 2000))
-for item in "$build"/production/*; do
-  [ "$(basename "$item")" = config.toml ] || ln -s "$item" "$work/"
-done
-printf '[window]\nwidth = 1700\nheight = 900\nfullscreen = false\n\n[lights]\nurl = "127.0.0.1"\nport = %d\n' \
-  "$port" > "$work/config.toml"
+lay_out_show_folder "$work" "$port"
 
 now() { date +%s.%N; }
 calc() { awk "BEGIN { printf \"%.${2:-2}f\", $1 }"; }
@@ -36,7 +44,9 @@ start_show() {
   local program=$1; shift
   start_monitor "$work/first.txt" --count 1 --timeout 120
   local start; start=$(now)
-  (cd "$work" && exec env "$@" "$program" "${show_args[@]}" > "$work/zarmun.txt" 2>&1) &
+  # In a session of its own: a show stopped by side_by_side.sh must not get the
+  # SIGHUP the system sends every process of a stopped group left orphaned.
+  (cd "$work" && exec setsid env "$@" "$program" "${show_args[@]}" > "$work/zarmun.txt" 2>&1) &
   show_pid=$!
   wait "$monitor_pid"
   first_frame_seconds=$(calc "$(now) - $start" 3)
