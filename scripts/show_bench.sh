@@ -99,4 +99,5 @@ run_zarmun() {
 # two-pass reference's, until a window of that size has been shown once (one
 # vkcube frame will do; why is not known). Every run is then bound by the
 # programs' own work, as on a real display, not by the display.
-vkcube --width 1700 --height 900 --present_mode 0 --c 1 > /dev/null 2>&1
+warm_up_display() { vkcube --width 1700 --height 900 --present_mode 0 --c 1 > /dev/null 2>&1; }
+warm_up_display

@@ -1,22 +1,29 @@
 # Sourced after show_bench.sh by the benches that compare two shows side by
-# side (bench_console.sh): both play at once under the same display, taking
-# turns of $turn_seconds with the other one stopped (SIGSTOP), so whatever
-# else the machine does falls on both alike. Restarting a show per case and
-# round swings by 5-10 % here, more than the differences measured.
+# side (bench_console.sh): both play at once, taking turns of $turn_seconds
+# with the other one stopped (SIGSTOP), so whatever else the machine does
+# falls on both alike. Restarting a show per case and round swings by 5-10 %
+# here, more than the differences measured. Each show has a virtual display
+# of its own: on one screen the window on top would cost the display more
+# than the one it hides.
 
 turn_seconds=1.5
 
 # start_side NAME [ARG ...]: starts a show with those arguments in a folder
-# of its own (lights on a port of its own), waits for its first frame and
-# stops it; sets side_pid[NAME] and side_port[NAME].
-declare -A side_pid=() side_port=() side_seconds=() side_frames=()
+# of its own (lights on a port of its own) on a display of its own, waits for
+# its first frame and stops it; sets side_pid[NAME] and side_port[NAME].
+declare -A side_pid=() side_port=() side_seconds=() side_frames=() side_xvfb=()
 start_side() {
   local name=$1; shift
   local work="$work/$name" port=$((port + 10 + ${#side_pid[@]}))
   mkdir -p "$work"
   lay_out_show_folder "$work" "$port"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
+  side_xvfb[$name]=$!
+  until grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null; do sleep 0.05; done
+  local display=":$(cat "$work/display")"
+  DISPLAY=$display warm_up_display
   show_args=("$@")
-  start_show "$build/zarmun" "$no_layer"
+  start_show "$build/zarmun" "$no_layer" "DISPLAY=$display"
   kill -STOP "$show_pid"
   side_pid[$name]=$show_pid side_port[$name]=$port side_seconds[$name]=0 side_frames[$name]=0
 }
@@ -53,9 +60,11 @@ take_turns() {
 # cpu_ticks NAME: the show's clock ticks on the CPU so far.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/${side_pid[$1]}/stat"; }
 
-# stop_side NAME: ends the show.
+# stop_side NAME: ends the show and its display.
 stop_side() {
   kill "${side_pid[$1]}"
   kill -CONT "${side_pid[$1]}"
   wait "${side_pid[$1]}" 2>/dev/null || true
+  kill "${side_xvfb[$1]}"
+  wait "${side_xvfb[$1]}" 2>/dev/null || true
 }
