@@ -61,6 +61,9 @@ TEST(ChoreographySave, AKillMidSaveLeavesEveryFileWholeOldOrNew)
             std::this_thread::sleep_for(1ms);
         }
         ASSERT_GE(saves_said(run.output()), wanted) << run.output();
+        // Then a little later each time, so that the kills fall at different
+        // points of a save (what is asserted does not depend on where).
+        std::this_thread::sleep_for(std::chrono::microseconds(kill * 700 % 15000));
         run.send_signal(SIGKILL);
         ASSERT_FALSE(run.wait_for_exit(30s).has_value()) << "it ended by itself: " << run.output();
 
