@@ -8,8 +8,8 @@ namespace {
 void* open_video_module(std::string* error)
 {
     void* module = open_library_beside_program(ZARMUN_VIDEO_MODULE, error);
-    std::string installedError;
     if (module == nullptr) {
+        std::string installedError; // not said: the build's own reason is
         module = open_library_beside_program(ZARMUN_VIDEO_MODULE_DIR "/" ZARMUN_VIDEO_MODULE, &installedError);
     }
     return module;

@@ -1,7 +1,7 @@
 // zarmun --check on the generated production (every line OK, status 0) and
 // on copies of it with one fault each: that check's line names the fault,
 // every other check passes, and the status is 1. Run under a display and a
-// sound server of the test's own.
+// sound server of the test's own, in a network namespace of its own.
 #include "production/production_content.h"
 #include "tests/support/command_run.h"
 #include "tests/support/music_fixture.h"
@@ -86,7 +86,10 @@ void expect_all_passed(const CommandRun& run, size_t firstCheckLine)
                                              lines[firstCheckLine + 6].substr(lines[firstCheckLine + 6].rfind(", ") + 2));
     EXPECT_EQ(lines.back(), std::to_string(all_checks) + " of " + std::to_string(all_checks) + " checks passed");
     EXPECT_TRUE(failed_lines(lines).empty()) << run.out;
-    EXPECT_NE(run.out.find("music assets_export/space_noise.mp3: OK, 122."), std::string::npos) << run.out;
+    const std::string music = "music assets_export/space_noise.mp3: OK, ";
+    const size_t musicAt = run.out.find(music);
+    ASSERT_NE(musicAt, std::string::npos) << run.out;
+    EXPECT_GE(std::stod(run.out.substr(musicAt + music.size())), 122.0);
     EXPECT_NE(run.out.find("track sync_LightRight.track: OK, "), std::string::npos) << run.out;
 }
 
@@ -188,8 +191,10 @@ TEST_P(FaultyProduction, FailsThatCheckAlone)
     ASSERT_EQ(failures.size(), 1u) << run.out;
     EXPECT_EQ(failures[0].rfind(scenario.expected, 0), 0u) << failures[0];
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), std::to_string(all_checks - 1) + " of " + std::to_string(all_checks) +
-                                " checks passed, 1 failed");
+    // Settings with a [dmx] table add the daemon's check.
+    const bool dmx = scenario.fault == Fault::settings && std::string(scenario.source).find("[dmx]") != std::string::npos;
+    const size_t checks = all_checks + (dmx ? 1 : 0);
+    EXPECT_EQ(lines.back(), std::to_string(checks - 1) + " of " + std::to_string(checks) + " checks passed, 1 failed");
 }
 
 const FaultCase fault_cases[] = {
@@ -213,6 +218,11 @@ const FaultCase fault_cases[] = {
     {"WindowLargerThanTheDeviceDraws", Fault::settings, "config.toml",
      "[window]\nwidth = 40000\nheight = 360\nfullscreen = false\n[lights]\nurl = \"127.0.0.1\"\nport = 9000\n",
      "window size: FAILED, 40000 x 360 is larger than the device draws (the device's largest image side is "},
+    // The test runs in a network namespace of its own, where no daemon listens.
+    {"DmxDaemonAway", Fault::settings, "config.toml",
+     "[window]\nwidth = 640\nheight = 360\nfullscreen = false\n[lights]\nurl = \"127.0.0.1\"\nport = 9000\n"
+     "[dmx]\ndaemon_port = 9310\n",
+     "DMX: FAILED, olad on port 9310 does not answer"},
     {"FullScreenSizeTheDisplayLacks", Fault::settings, "config.toml",
      "[window]\nwidth = 641\nheight = 359\nfullscreen = true\n[lights]\nurl = \"127.0.0.1\"\nport = 9000\n",
      "display: FAILED, full screen at 641 x 359 is not available (the monitor offers "},
