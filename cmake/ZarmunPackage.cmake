@@ -64,10 +64,11 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zarmun)
 set(CPACK_PACKAGE_VERSION ${ZARMUN_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION "Zar Mun plays a real-time audiovisual production: a Vulkan picture, music and
-stage lights over UDP or DMX512, in a venue or as an installation that starts by
-itself. It renders the production to a video file or a still without a display,
-and checks the machine and the production before a show (zarmun --check).")
+set(CPACK_PACKAGE_DESCRIPTION "Zar Mun plays a real-time audiovisual production: a Vulkan picture,
+music and stage lights over UDP or DMX512, in a venue or as an
+installation that starts by itself. It renders the production to a
+video file or a still without a display, and checks the machine and
+the production before a show (zarmun --check).")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 # The site settings go to /etc, outside the prefix.
 set(CPACK_SET_DESTDIR ON)
@@ -75,6 +76,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The video module is the program's own, loaded by path: no ldconfig for it.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_LDCONFIG OFF)
 # The video module's libraries are found from its own folder.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR})
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${package_dir}/conffiles)

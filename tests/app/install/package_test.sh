@@ -44,7 +44,7 @@ done
 tracks=$(find "$root/${installed#/}" -maxdepth 1 -name 'sync_*.track' | wc -l)
 [ "$tracks" -eq 14 ] || fail "$tracks track files installed, not 14"
 file "$root/usr/bin/zarmun" | grep -q 'not stripped' && fail "zarmun is not stripped"
-zcat "$root/usr/share/man/man1/zarmun.1.gz" | grep -q -- '--check' || fail "the man page lacks --check"
+zcat "$root/usr/share/man/man1/zarmun.1.gz" | grep -q '^Check the Vulkan device' || fail "the man page lacks --check"
 
 # What it declares: the settings a conffile, dependencies from the binaries.
 dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles >"$work/conffiles" 2>/dev/null
