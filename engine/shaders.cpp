@@ -19,7 +19,11 @@ void print_line(const std::string& line)
 bool VkEngine::load_shader_file(const char* path)
 {
     std::vector<uint32_t> words;
-    const bool readWhole = read_shader_words(path, &words);
+    const ShaderFileRead read = read_shader_words(path, &words);
+    if (read == ShaderFileRead::not_opened) {
+        return false;
+    }
+    const bool readWhole = read == ShaderFileRead::whole;
     const VkShaderStageFlagBits stage = shader_stage_for_path(path);
     VkShaderModule module = VK_NULL_HANDLE;
     // Code that is not SPIR-V with a "main" of the path's stage (empty, cut

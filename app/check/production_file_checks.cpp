@@ -35,7 +35,7 @@ void check_shaders(CheckLines* lines)
         const std::string subject = std::string("shader ") + path;
         const VkShaderStageFlagBits stage = shader_stage_for_path(path);
         std::vector<uint32_t> words;
-        if (!read_shader_words(path, &words)) {
+        if (read_shader_words(path, &words) != ShaderFileRead::whole) {
             lines->push_back(failed(subject, "missing or unreadable"));
         } else if (!declares_main_entry_point(words, stage)) {
             lines->push_back(failed(subject, "not SPIR-V with a " + stage_name(stage) + " entry point \"main\""));
