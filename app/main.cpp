@@ -21,9 +21,9 @@ int main(int argc, char** argv)
     }
     std::error_code noFolder;
     ProductionPlace place = locate_production({.productionOption = line.production,
-                                                     .configOption = line.config,
-                                                     .workingFolder = std::filesystem::current_path(noFolder).string(),
-                                                     .root = root_from_environment()});
+                                               .configOption = line.config,
+                                               .workingFolder = std::filesystem::current_path(noFolder).string(),
+                                               .root = root_from_environment()});
     if (const std::string problem = enter_production(&place, &line); !problem.empty()) {
         std::fprintf(stderr, "%s\n", problem.c_str());
         return 1;

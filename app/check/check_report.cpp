@@ -21,7 +21,8 @@ std::string check_line_text(const CheckLine& line)
 
 std::string check_count_text(const CheckLines& lines)
 {
-    const auto passedCount = std::count_if(lines.begin(), lines.end(), [](const CheckLine& line) { return line.passed; });
+    const auto passedCount =
+        std::count_if(lines.begin(), lines.end(), [](const CheckLine& line) { return line.passed; });
     const auto failedCount = static_cast<long>(lines.size()) - passedCount;
     return std::to_string(passedCount) + " of " + std::to_string(lines.size()) + " checks passed" +
            (failedCount == 0 ? "" : ", " + std::to_string(failedCount) + " failed");

@@ -96,9 +96,10 @@ CheckLine check_display(const Config& config)
                !problem.empty()) {
         line = failed(subject, problem);
     } else {
-        line = passed(subject, std::string(glfwGetMonitorName(monitor)) + " at " + size_text(mode->width, mode->height) +
-                                   (config.fullscreen ? "; full screen at " : "; a window of ") +
-                                   size_text(config.width, config.height));
+        line =
+            passed(subject, std::string(glfwGetMonitorName(monitor)) + " at " + size_text(mode->width, mode->height) +
+                                (config.fullscreen ? "; full screen at " : "; a window of ") +
+                                size_text(config.width, config.height));
     }
     glfwTerminate();
     return line;

@@ -54,8 +54,8 @@ void check_pictures(uint32_t largestSide, CheckLines* lines)
         if (!picture.headerRead) {
             lines->push_back(failed(subject, "missing, unreadable or not a JPEG or PNG picture"));
         } else if (picture.deferred) {
-            lines->push_back(
-                failed(subject, size + ", larger than the device's largest image (" + std::to_string(largestSide) + ")"));
+            lines->push_back(failed(subject, size + ", larger than the device's largest image (" +
+                                                 std::to_string(largestSide) + ")"));
         } else if (!picture.pixels) {
             lines->push_back(failed(subject, size + " in its header, but its data is damaged"));
         } else {

@@ -149,9 +149,9 @@ CommandLine parse_command_line(int argc, const char* const* argv)
                    "Play the production in DIR (default: the working folder when it holds one, else the "
                    "installed production)")
         ->type_name("DIR");
-    app.add_option("--config", line.config,
-                   "Read the settings from FILE (default: config.toml in the production folder, else " ZARMUN_SITE_SETTINGS
-                   ")")
+    app.add_option(
+           "--config", line.config,
+           "Read the settings from FILE (default: config.toml in the production folder, else " ZARMUN_SITE_SETTINGS ")")
         ->type_name("FILE");
     bool checkAsked = false;
     CLI::Option* check = app.add_flag("--check", checkAsked,

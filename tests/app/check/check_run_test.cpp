@@ -77,13 +77,18 @@ void expect_all_passed(const CommandRun& run, size_t firstCheckLine)
     EXPECT_EQ(run.status, 0);
     const std::vector<std::string> lines = lines_of(run.out);
     ASSERT_EQ(lines.size(), firstCheckLine + all_checks + 1) << run.out;
-    const char* order[] = {"settings: OK, ", "Vulkan device: OK, ", "window size: OK, 640 x 360 ",
-                           "display: OK, ", "lights: OK, 127.0.0.1 port 9000 (nothing sent)", "sound device: OK, "};
+    const char* order[] = {"settings: OK, ",
+                           "Vulkan device: OK, ",
+                           "window size: OK, 640 x 360 ",
+                           "display: OK, ",
+                           "lights: OK, 127.0.0.1 port 9000 (nothing sent)",
+                           "sound device: OK, "};
     for (size_t index = 0; index < std::size(order); ++index) {
         EXPECT_EQ(lines[firstCheckLine + index].rfind(order[index], 0), 0u) << lines[firstCheckLine + index];
     }
-    EXPECT_EQ(lines[firstCheckLine + 6], "shader shaders/flowmap.vert.spv: OK, vertex stage, " +
-                                             lines[firstCheckLine + 6].substr(lines[firstCheckLine + 6].rfind(", ") + 2));
+    EXPECT_EQ(lines[firstCheckLine + 6],
+              "shader shaders/flowmap.vert.spv: OK, vertex stage, " +
+                  lines[firstCheckLine + 6].substr(lines[firstCheckLine + 6].rfind(", ") + 2));
     EXPECT_EQ(lines.back(), std::to_string(all_checks) + " of " + std::to_string(all_checks) + " checks passed");
     EXPECT_TRUE(failed_lines(lines).empty()) << run.out;
     const std::string music = "music assets_export/space_noise.mp3: OK, ";
@@ -123,10 +128,10 @@ TEST(Check, StartedElsewhereReadsTheInstalledProductionAndTheSiteSettings)
     fs::create_directories(site.parent_path());
     write_text_file(site, good_settings);
     fs::create_directories(scratch.file("elsewhere"));
-    const CommandRun rooted = run_command("cd " + shell_quoted(scratch.file("elsewhere").string()) +
-                                              " && ZARMUN_TEST_ROOT=" + shell_quoted(root.string()) + " " +
-                                              ZARMUN_PROGRAM + " --check",
-                                          scratch.path());
+    const CommandRun rooted =
+        run_command("cd " + shell_quoted(scratch.file("elsewhere").string()) +
+                        " && ZARMUN_TEST_ROOT=" + shell_quoted(root.string()) + " " + ZARMUN_PROGRAM + " --check",
+                    scratch.path());
     std::cout << rooted.out << rooted.err;
     const std::vector<std::string> lines = lines_of(rooted.out);
     ASSERT_FALSE(lines.empty());
@@ -169,8 +174,12 @@ void make_fault(const fs::path& folder, const FaultCase& scenario)
     } else if (scenario.fault == Fault::copy_over) {
         fs::copy_file(folder / scenario.source, path, fs::copy_options::overwrite_existing);
     } else if (scenario.fault == Fault::short_music) {
-        write_tone_mp3(path, {.sample_rate = 44100, .channels = 2, .seconds = 3.0, .frequency = 440.0,
-                              .amplitude = 1000.0, .both_channels = true});
+        write_tone_mp3(path, {.sample_rate = 44100,
+                              .channels = 2,
+                              .seconds = 3.0,
+                              .frequency = 440.0,
+                              .amplitude = 1000.0,
+                              .both_channels = true});
     } else if (scenario.fault == Fault::settings) {
         write_text_file(path, scenario.source);
     }
@@ -192,7 +201,8 @@ TEST_P(FaultyProduction, FailsThatCheckAlone)
     EXPECT_EQ(failures[0].rfind(scenario.expected, 0), 0u) << failures[0];
     ASSERT_FALSE(lines.empty());
     // Settings with a [dmx] table add the daemon's check.
-    const bool dmx = scenario.fault == Fault::settings && std::string(scenario.source).find("[dmx]") != std::string::npos;
+    const bool dmx =
+        scenario.fault == Fault::settings && std::string(scenario.source).find("[dmx]") != std::string::npos;
     const size_t checks = all_checks + (dmx ? 1 : 0);
     EXPECT_EQ(lines.back(), std::to_string(checks - 1) + " of " + std::to_string(checks) + " checks passed, 1 failed");
 }
@@ -241,8 +251,7 @@ TEST(Check, UnreadableSettingsFailTheirLine)
     EXPECT_EQ(run.status, 1);
     const std::vector<std::string> failures = failed_lines(lines_of(run.out));
     ASSERT_EQ(failures.size(), 1u) << run.out;
-    EXPECT_EQ(failures[0].rfind("settings: FAILED, missing.toml", 0), 0u)
-        << failures[0];
+    EXPECT_EQ(failures[0].rfind("settings: FAILED, missing.toml", 0), 0u) << failures[0];
     EXPECT_EQ(run.out.find("window size:"), std::string::npos);
     EXPECT_NE(run.out.find("sound device: OK, "), std::string::npos);
 }

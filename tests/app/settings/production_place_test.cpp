@@ -55,15 +55,15 @@ TEST_P(Lookup, FindsTheProductionAndItsSettingsInOrder)
     // The installed production holds its own settings file: the site's are read all the same.
     fill(root / fs::path(installed_production_folder("")).relative_path(), Holds::settings);
 
-    const ProductionPlace place =
-        locate_production({.productionOption = scenario.productionGiven ? given.string() : "",
-                           .configOption = scenario.configGiven ? configFile : "",
-                           .workingFolder = working.string(),
-                           .root = root.string()});
+    const ProductionPlace place = locate_production({.productionOption = scenario.productionGiven ? given.string() : "",
+                                                     .configOption = scenario.configGiven ? configFile : "",
+                                                     .workingFolder = working.string(),
+                                                     .root = root.string()});
 
-    const std::string expectedFolder = std::string(scenario.folder) == "G"           ? given.string()
-                                       : std::string(scenario.folder) == "INSTALLED" ? root.string() + ZARMUN_EXPECTED_PRODUCTION
-                                                                                     : "";
+    const std::string expectedFolder = std::string(scenario.folder) == "G" ? given.string()
+                                       : std::string(scenario.folder) == "INSTALLED"
+                                           ? root.string() + ZARMUN_EXPECTED_PRODUCTION
+                                           : "";
     const std::string settings = scenario.settings;
     const std::string expectedSettings = settings == "G"      ? (given / config_file).string()
                                          : settings == "C"    ? configFile
