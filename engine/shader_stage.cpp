@@ -3,6 +3,7 @@
 #include "engine/vk_engine.h"
 
 #include <cstring>
+#include <fstream>
 
 VkShaderStageFlagBits shader_stage_for_path(const char* path)
 {
@@ -23,4 +24,22 @@ VkPipelineShaderStageCreateInfo shader_stage_info(const LoadedShader& shader)
     stage.module = shader.module;
     stage.pName = "main";
     return stage;
+}
+
+ShaderFileRead read_shader_words(const char* path, std::vector<uint32_t>* words)
+{
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file.is_open()) {
+        return ShaderFileRead::not_opened;
+    }
+    const std::streamoff end = file.tellg();
+    if (end < 0) { // not a readable file (a directory, for one)
+        return ShaderFileRead::not_opened;
+    }
+    const auto fileSize = static_cast<size_t>(end);
+    // SPIR-V is a sequence of 32-bit words; a trailing part-word is not read.
+    words->assign(fileSize / sizeof(uint32_t), 0);
+    file.seekg(0);
+    file.read(reinterpret_cast<char*>(words->data()), static_cast<std::streamsize>(words->size() * sizeof(uint32_t)));
+    return file ? ShaderFileRead::whole : ShaderFileRead::cut_short;
 }

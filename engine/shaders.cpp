@@ -4,7 +4,6 @@
 #include "engine/spirv_entry_points.h"
 
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 namespace {
@@ -19,22 +18,12 @@ void print_line(const std::string& line)
 
 bool VkEngine::load_shader_file(const char* path)
 {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file.is_open()) {
+    std::vector<uint32_t> words;
+    const ShaderFileRead read = read_shader_words(path, &words);
+    if (read == ShaderFileRead::not_opened) {
         return false;
     }
-    const std::streamoff end = file.tellg();
-    if (end < 0) { // not a readable file (a directory, for one)
-        return false;
-    }
-    const auto fileSize = static_cast<size_t>(end);
-    // SPIR-V is a sequence of 32-bit words; a trailing part-word is not read.
-    std::vector<uint32_t> words(fileSize / sizeof(uint32_t), 0);
-    file.seekg(0);
-    file.read(reinterpret_cast<char*>(words.data()), static_cast<std::streamsize>(words.size() * sizeof(uint32_t)));
-    const bool readWhole = static_cast<bool>(file);
-    file.close();
-
+    const bool readWhole = read == ShaderFileRead::whole;
     const VkShaderStageFlagBits stage = shader_stage_for_path(path);
     VkShaderModule module = VK_NULL_HANDLE;
     // Code that is not SPIR-V with a "main" of the path's stage (empty, cut

@@ -73,6 +73,14 @@ std::string daemon_text(const DmxPatch& patch)
     return "olad on port " + std::to_string(patch.daemon_port);
 }
 
+ola::client::StreamingClient::Options daemon_options(const DmxPatch& patch)
+{
+    ola::client::StreamingClient::Options options;
+    options.auto_start = false; // the crew runs the daemon; never start one of our own
+    options.server_port = patch.daemon_port;
+    return options;
+}
+
 void mark_off(DmxOutput& dmx, const std::string& why)
 {
     dmx.link.client.reset();
@@ -92,10 +100,7 @@ bool connect(DmxOutput& dmx)
     if (now < link.next_attempt)
         return false;
     link.next_attempt = now + retry_interval;
-    ola::client::StreamingClient::Options options;
-    options.auto_start = false; // the crew runs the daemon; never start one of our own
-    options.server_port = link.patch.daemon_port;
-    auto client = std::make_unique<ola::client::StreamingClient>(options);
+    auto client = std::make_unique<ola::client::StreamingClient>(daemon_options(link.patch));
     if (!client->Setup()) {
         mark_off(dmx, daemon_text(link.patch) + " does not answer");
         return false;
@@ -205,6 +210,16 @@ void close_dmx()
     output->thread.join();
     delete output;
     output = nullptr;
+}
+
+std::string dmx_daemon_problem(const DmxPatch& patch)
+{
+    ola::InitLogging(ola::OLA_LOG_NONE, ola::OLA_LOG_NULL);
+    ola::client::StreamingClient client(daemon_options(patch));
+    if (!client.Setup())
+        return daemon_text(patch) + " does not answer";
+    client.Stop();
+    return {};
 }
 
 DmxState dmx_state()

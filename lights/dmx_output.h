@@ -2,6 +2,8 @@
 
 #include "lights/dmx_patch.h"
 
+#include <string>
+
 // The process-wide DMX512 output: the lights' colours streamed to the
 // lighting daemon of this machine (olad), which carries each universe on to
 // the rig over sACN, Art-Net or a USB interface as the crew patched it.
@@ -30,3 +32,8 @@ enum class DmxState {
 };
 
 DmxState dmx_state();
+
+// Whether the daemon answers on the patch's port, asked once and left again
+// (no daemon is ever started): empty when it does, else why not. Not while
+// the output is open.
+std::string dmx_daemon_problem(const DmxPatch& patch);

@@ -36,6 +36,9 @@ set(ZARMUN_TRACK_BASE_NAME sync)
 # on the console.
 set(ZARMUN_CHOREOGRAPHY_FILE choreography.txt)
 set(ZARMUN_TRACK_NAMES planetX planetY planetZ planetRot ${ZARMUN_TITLE_LETTERS} LightFront LightBack LightLeft LightRight)
+set(ZARMUN_TRACK_FILE_NAMES ${ZARMUN_TRACK_NAMES})
+list(TRANSFORM ZARMUN_TRACK_FILE_NAMES PREPEND ${ZARMUN_TRACK_BASE_NAME}_)
+list(TRANSFORM ZARMUN_TRACK_FILE_NAMES APPEND .track)
 
 # The header's lines, made from the lists above.
 set(content_textures "")

@@ -1,9 +1,6 @@
 # The production's tracks, compiled from the choreography text. They are
 # remade only when the text or the compiler changes.
-set(ZARMUN_TRACK_FILES "")
-foreach(track_name ${ZARMUN_TRACK_NAMES})
-  list(APPEND ZARMUN_TRACK_FILES ${PRODUCTION_DIR}/${ZARMUN_TRACK_BASE_NAME}_${track_name}.track)
-endforeach()
+list(TRANSFORM ZARMUN_TRACK_FILE_NAMES PREPEND ${PRODUCTION_DIR}/ OUTPUT_VARIABLE ZARMUN_TRACK_FILES)
 
 add_custom_command(
   OUTPUT ${ZARMUN_TRACK_FILES}

@@ -17,6 +17,7 @@ packages=(
   iproute2
   ola libola-dev
   libcpp-httplib-dev chromium chromium-driver python3-selenium
+  dpkg-dev fakeroot lintian help2man systemd
 )
 
 missing=()

@@ -4,13 +4,25 @@
 # with AddressSanitizer and UndefinedBehaviorSanitizer (in build-sanitize,
 # where any sanitizer report or leak fails its test), without the two-minute
 # full-length run; and each fuzz target for 12 seconds (scripts/fuzz.sh).
+#   test.sh --quick: the first pass only (the build and every test), for a
+#   first look; CI runs the whole.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+quick=false
+case "${1:-}" in
+  --quick) quick=true ;;
+  "") ;;
+  *) echo "usage: bash scripts/test.sh [--quick]" >&2; exit 64 ;;
+esac
 bash scripts/setup.sh
 jobs=$(nproc)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
+if $quick; then
+  ctest --test-dir build --output-on-failure -j"$jobs"
+  exit 0
+fi
 ctest --test-dir build --output-on-failure -j"$jobs" -E '^e2e_full_length$'
 
 # The full-length run mostly waits for the production to play to its end:

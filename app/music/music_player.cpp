@@ -296,3 +296,15 @@ void stop_music()
     std::lock_guard<std::mutex> guard(player.progress_lock);
     player.progress = DeviceProgress{};
 }
+
+bool try_sound_output(std::string* said)
+{
+    const SDL_AudioDeviceID device = open_output(nullptr, said);
+    if (device == 0)
+        return false;
+    // Opened paused, and closed before anything is played.
+    *said = std::string("the default output opens on the \"") + SDL_GetCurrentAudioDriver() + "\" driver";
+    SDL_CloseAudioDevice(device);
+    SDL_AudioQuit();
+    return true;
+}

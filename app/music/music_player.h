@@ -30,3 +30,8 @@ bool music_paused();
 
 // Stops the music and closes the device; the position reads 0 again.
 void stop_music();
+
+// Opens the default audio output as start_music would and closes it again,
+// playing nothing: true with *said naming the driver, or false with why. For
+// a check before the show; not while the music plays.
+bool try_sound_output(std::string* said);

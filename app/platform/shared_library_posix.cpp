@@ -24,13 +24,13 @@ std::filesystem::path program_file(std::string* error)
 
 } // namespace
 
-void* open_library_beside_program(const std::string& fileName, std::string* error)
+void* open_library_beside_program(const std::string& relativePath, std::string* error)
 {
     const std::filesystem::path program = program_file(error);
     if (program.empty()) {
         return nullptr;
     }
-    const std::string path = (program.parent_path() / fileName).string();
+    const std::string path = (program.parent_path() / relativePath).lexically_normal().string();
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         const char* said = dlerror();

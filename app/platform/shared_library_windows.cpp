@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-void* open_library_beside_program(const std::string& fileName, std::string* error)
+void* open_library_beside_program(const std::string& relativePath, std::string* error)
 {
     std::vector<wchar_t> path(32768);
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
@@ -15,7 +15,7 @@ void* open_library_beside_program(const std::string& fileName, std::string* erro
         return nullptr;
     }
     const std::filesystem::path library =
-        std::filesystem::path(std::wstring(path.data(), length)).parent_path() / fileName;
+        std::filesystem::path(std::wstring(path.data(), length)).parent_path() / relativePath;
     // The full path, so no search order applies.
     HMODULE module = LoadLibraryExW(library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (module == nullptr) {

@@ -171,7 +171,7 @@ std::string check_request(const CommandLine& line, RenderSettings* settings)
     Config config;
     if (line.size.empty()) {
         try {
-            config = read_config(config_file);
+            config = read_config(line.settingsFile);
         } catch (const ConfigError& error) {
             return error.what();
         }

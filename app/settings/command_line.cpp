@@ -14,7 +14,9 @@ namespace {
 constexpr const char* description =
     "Zar Mun: a real-time audiovisual production. Started in the production folder with no options, it plays "
     "the show; --from, --rehearse and --loop change where it starts, what the keys do and whether it ends; "
-    "--render and --still make a video file or a picture of it instead, with no display needed.";
+    "--render and --still make a video file or a picture of it instead, with no display needed; --check "
+    "checks the machine and the production before a show. Started elsewhere, it plays the installed "
+    "production with the settings in " ZARMUN_SITE_SETTINGS ".";
 
 CommandLine refused(const std::string& why)
 {
@@ -128,6 +130,9 @@ CommandLine parse_command_line(int argc, const char* const* argv)
     CLI::Option* loop = app.add_flag("--loop", line.loop,
                                      "Play the show again from the start at its end, "
                                      "until Escape, a stop signal or the window's close");
+    CLI::Option* fullscreen = app.add_flag("--fullscreen", line.fullscreen,
+                                           "Full screen at the window size in the settings, whatever "
+                                           "window.fullscreen says (an installation's start)");
     std::string console;
     CLI::Option* consoleOption =
         app.add_option("--console", console,
@@ -140,11 +145,27 @@ CommandLine parse_command_line(int argc, const char* const* argv)
                        "The token the console asks for (made up at random when ADDRESS is not a loopback address)")
             ->type_name("TOKEN")
             ->needs(consoleOption);
+    app.add_option("--production", line.production,
+                   "Play the production in DIR (default: the working folder when it holds one, else the "
+                   "installed production)")
+        ->type_name("DIR");
+    app.add_option(
+           "--config", line.config,
+           "Read the settings from FILE (default: config.toml in the production folder, else " ZARMUN_SITE_SETTINGS ")")
+        ->type_name("FILE");
+    bool checkAsked = false;
+    CLI::Option* check = app.add_flag("--check", checkAsked,
+                                      "Check the Vulkan device, the display, the sound device, the lights and every "
+                                      "production file, one line each, without opening the show; status 0 when all "
+                                      "pass");
     render->excludes(stillOption);
     // A still is one moment, given with --still itself.
     fromOption->excludes(stillOption);
-    for (CLI::Option* showOnly : {rehearse, loop, consoleOption}) {
+    for (CLI::Option* showOnly : {rehearse, loop, consoleOption, fullscreen}) {
         showOnly->excludes(render)->excludes(stillOption);
+    }
+    for (CLI::Option* notChecked : {render, stillOption, rehearse, loop, consoleOption, fromOption}) {
+        check->excludes(notChecked);
     }
 
     try {
@@ -164,7 +185,9 @@ CommandLine parse_command_line(int argc, const char* const* argv)
         }
     }
     std::string problem;
-    if (render->count() > 0) {
+    if (check->count() > 0) {
+        line.mode = RunMode::check;
+    } else if (render->count() > 0) {
         line.mode = RunMode::render_video;
     } else if (stillOption->count() > 0) {
         line.mode = RunMode::render_still;

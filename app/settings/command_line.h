@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/settings/production_files.h"
+
 #include <optional>
 #include <string>
 
@@ -13,6 +15,7 @@ enum class RunMode {
     show,
     render_video, // --render FILE
     render_still, // --still SECONDS FILE
+    check,        // --check: the pre-show check of the machine and the production
     print_and_end // --help, --version or a refused command line: print `text`, end with `status`
 };
 
@@ -34,8 +37,13 @@ struct CommandLine {
     std::optional<double> to;
     bool lightsStrip = false;
     std::optional<ConsoleListen> console;
-    bool rehearse = false;    // the show with rehearsal keys and live track files
-    bool loop = false;        // the show again from the start at its end
+    bool rehearse = false;   // the show with rehearsal keys and live track files
+    bool loop = false;       // the show again from the start at its end
+    bool fullscreen = false; // full screen whatever the settings say
+    std::string production;  // --production DIR; empty: not given
+    std::string config;      // --config FILE; empty: not given
+    // The settings file to read, once the production is located.
+    std::string settingsFile = config_file;
     std::string text;         // for print_and_end, ending in a newline
     bool textIsError = false; // goes to standard error
     int status = 0;

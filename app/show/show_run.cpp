@@ -134,11 +134,12 @@ int play_show(const CommandLine& line)
 
     Config config;
     try {
-        config = read_config(config_file);
+        config = read_config(line.settingsFile);
     } catch (const ConfigError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
+    config.fullscreen = config.fullscreen || line.fullscreen;
     // Listening before anything opens: an address that cannot be had ends
     // the run before a window, the music or the lights.
     std::unique_ptr<ShowConsole> console;
