@@ -665,21 +665,21 @@
     sendCommand({ command: 'loop', from, to });
   }
 
-  // The inputs follow the program's repeat, but not while being typed in.
+  let shownLoopKey = null;
+
+  // The inputs follow the program's repeat when it changes, but not while
+  // being typed in.
   function showLoop(loop) {
+    const key = loop ? loop.from + '-' + loop.to : '';
+    if (key === shownLoopKey) return;
+    shownLoopKey = key;
     for (const [id, seconds] of [['loop-from', loop && loop.from], ['loop-to', loop && loop.to]]) {
       const input = document.getElementById(id);
       if (document.activeElement !== input) input.value = loop ? String(Math.round(seconds * 1000) / 1000) : '';
     }
-    const key = loop ? loop.from + '-' + loop.to : '';
-    if (key !== shownLoopKey) {
-      shownLoopKey = key;
-      document.getElementById('loop-off').disabled = !loop;
-      requestDraw();
-    }
+    document.getElementById('loop-off').classList.toggle('idle', !loop);
+    requestDraw();
   }
-
-  let shownLoopKey = null;
 
   function loopFromInputs() {
     const from = parseFloat(document.getElementById('loop-from').value);
@@ -701,10 +701,12 @@
   function listenToLoop() {
     document.getElementById('loop-from').addEventListener('change', loopFromInputs);
     document.getElementById('loop-to').addEventListener('change', loopFromInputs);
-    document.getElementById('loop-set').addEventListener('click', () => {
+    document.getElementById('loop-set').addEventListener('click', (event) => {
+      event.currentTarget.blur();
       if (transportAllowed()) loopFromSelectionOrView();
     });
-    document.getElementById('loop-off').addEventListener('click', () => {
+    document.getElementById('loop-off').addEventListener('click', (event) => {
+      event.currentTarget.blur();
       if (transportAllowed()) sendCommand({ command: 'loop_off' });
     });
   }
