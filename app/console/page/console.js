@@ -370,7 +370,7 @@
 
   // Keeps the play head in view, a little in from the left, when it leaves.
   function followPlayHead(seconds) {
-    if (!view.follow) return;
+    if (!view.follow || drag !== null) return; // the keys stay under a dragging pointer
     if (seconds < view.start || seconds > view.start + view.span * 0.95) {
       scrollTo(seconds - view.span * 0.1);
     }
@@ -918,7 +918,7 @@
 
   function refused(result) {
     showEditMessage(refusal(result));
-    if (result.answer.conflict) document.getElementById('edit-conflict').hidden = false;
+    if (result.answer.conflict) showConflict(true);
     // Another page edited meanwhile: show what the program has now.
     if (result.status === 409) loadTracks();
   }
@@ -965,14 +965,14 @@
 
   function save() {
     sendAction('/api/save', {}, (answer) => {
-      document.getElementById('edit-conflict').hidden = true;
+      showConflict(false);
       showEditMessage(answer.message || 'saved');
     });
   }
 
   function reload() {
     sendAction('/api/reload', {}, () => {
-      document.getElementById('edit-conflict').hidden = true;
+      showConflict(false);
       setSelection([]);
       showEditMessage('read choreography.txt again');
     });
@@ -1274,7 +1274,7 @@
     if (!allowed) return;
     const edit = state.edit;
     document.getElementById('edit-unsaved').hidden = !edit.unsaved;
-    document.getElementById('edit-conflict').hidden = !edit.conflict;
+    showConflict(edit.conflict);
     document.getElementById('edit-undo').classList.toggle('idle', !edit.canUndo);
     document.getElementById('edit-redo').classList.toggle('idle', !edit.canRedo);
     document.getElementById('edit-save').classList.toggle('idle', !edit.unsaved);
@@ -1282,6 +1282,19 @@
       editing.serverMessage = edit.message;
       if (edit.message) showEditMessage(edit.message);
     }
+  }
+
+  // The banner takes the reload button while the text on disk is newer than
+  // the edits: loading it is the way on.
+  function showConflict(conflict) {
+    const banner = document.getElementById('edit-conflict');
+    const button = document.getElementById('edit-reload');
+    const home = conflict ? banner : document.querySelector('.edit-buttons');
+    banner.hidden = !conflict;
+    if (button.parentElement === home) return;
+    home.appendChild(button);
+    button.textContent = conflict ? 'Load the new text' : 'reload';
+    button.classList.toggle('primary', conflict);
   }
 
   function typingInto(target) {
@@ -1297,8 +1310,9 @@
     if (typingInto(event.target) || event.altKey) return null;
     if (control && key === 'z') return event.shiftKey ? redo : undo;
     if (control && key === 'y') return redo;
-    if (control && key === 'c') return copySelection;
-    if (control && key === 'v') return paste;
+    // Without keys to copy or paste, the browser's own copy and paste.
+    if (control && key === 'c') return editing.selection.size ? copySelection : null;
+    if (control && key === 'v') return editing.clipboard ? paste : null;
     if (!control && (event.key === 'Delete' || event.key === 'Backspace')) return deleteSelection;
     if (!control && event.key === 'Escape') return () => setSelection([]);
     return null;
@@ -1315,7 +1329,6 @@
       'edit-redo': redo,
       'edit-save': save,
       'edit-reload': reload,
-      'edit-conflict-load': reload,
     };
     for (const [id, action] of Object.entries(buttons)) {
       document.getElementById(id).addEventListener('click', (event) => {

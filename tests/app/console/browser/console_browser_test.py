@@ -777,7 +777,9 @@ class ConsoleChecks:
         self.wait_for_edit_state('after the refused save', conflict=True, unsaved=True)
         check(read_bytes(text_path) == by_hand, 'a refused save changed choreography.txt')
         check(read_bytes(track_path) == saved_track, 'a refused save changed %s' % track_path)
-        self.press('edit-conflict-load')
+        check(self.page.script("return document.getElementById('edit-reload').closest('#edit-conflict') !== null;"),
+              'the conflict banner without the button to load the new text')
+        self.press('edit-reload')
         self.wait_for_edit_state('after loading the new text', conflict=False, unsaved=False, canUndo=False)
         wait_until(lambda: not self.page.shows('edit-conflict'), 'the conflict banner to go')
         self.wait_for_keys(name, panelled, 'after loading the new text')
