@@ -32,6 +32,9 @@ set(ZARMUN_SHADER_PROGRAMS
 # Tracks in registration order, each title letter raised by its own; their
 # files are <base name>_<track name>.track.
 set(ZARMUN_TRACK_BASE_NAME sync)
+# The text the tracks are compiled from, laid out beside them for editing
+# on the console.
+set(ZARMUN_CHOREOGRAPHY_FILE choreography.txt)
 set(ZARMUN_TRACK_NAMES planetX planetY planetZ planetRot ${ZARMUN_TITLE_LETTERS} LightFront LightBack LightLeft LightRight)
 
 # The header's lines, made from the lists above.

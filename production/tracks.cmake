@@ -7,8 +7,19 @@ endforeach()
 
 add_custom_command(
   OUTPUT ${ZARMUN_TRACK_FILES}
-  COMMAND track-compiler ${CMAKE_CURRENT_SOURCE_DIR}/choreography.txt ${PRODUCTION_DIR}
-  DEPENDS track-compiler ${CMAKE_CURRENT_SOURCE_DIR}/choreography.txt
+  COMMAND track-compiler ${CMAKE_CURRENT_SOURCE_DIR}/${ZARMUN_CHOREOGRAPHY_FILE} ${PRODUCTION_DIR}
+  DEPENDS track-compiler ${CMAKE_CURRENT_SOURCE_DIR}/${ZARMUN_CHOREOGRAPHY_FILE}
   COMMENT "Compiling the choreography into track files"
   VERBATIM)
 add_custom_target(production_tracks ALL DEPENDS ${ZARMUN_TRACK_FILES})
+
+# The text itself beside the tracks, where the console edits it (copied
+# again only when the project's text changes).
+add_custom_command(
+  OUTPUT ${PRODUCTION_DIR}/${ZARMUN_CHOREOGRAPHY_FILE}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/${ZARMUN_CHOREOGRAPHY_FILE}
+    ${PRODUCTION_DIR}/${ZARMUN_CHOREOGRAPHY_FILE}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ZARMUN_CHOREOGRAPHY_FILE}
+  COMMENT "Laying out the choreography text"
+  VERBATIM)
+add_custom_target(production_choreography ALL DEPENDS ${PRODUCTION_DIR}/${ZARMUN_CHOREOGRAPHY_FILE})

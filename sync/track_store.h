@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "sync/track_file_access.h"
@@ -21,6 +22,13 @@ struct TrackKey {
     float value = 0.0f;
     int32_t interpolation = 0; // a KeyInterpolation, or any number the file held
 };
+
+// The same row, interpolation and value, the value bit for bit (so that
+// -0 for 0 is a change, as it is in the file).
+inline bool same_track_key(const TrackKey& a, const TrackKey& b)
+{
+    return a.row == b.row && a.interpolation == b.interpolation && std::memcmp(&a.value, &b.value, sizeof a.value) == 0;
+}
 
 struct Track {
     char* name = nullptr;     // owned, zero-terminated

@@ -17,7 +17,7 @@ struct ConsoleAccessRules {
 // What a request says about itself; a header or query parameter it does not
 // carry is empty (an Origin header, when present, is never empty).
 struct ConsoleRequestFacts {
-    bool command = false; // POST /api/command
+    bool command = false; // a request that changes something: every POST to /api/*
     std::string authorization;
     std::optional<std::string> tokenParameter;
     std::string host;

@@ -9,23 +9,52 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace {
+
+// What a command takes besides its name.
+enum class CommandTakes { nothing, seconds, range };
 
 struct CommandName {
     std::string_view name;
     ConsoleCommandKind kind;
-    bool takesSeconds;
+    CommandTakes takes;
 };
 
-constexpr std::array<CommandName, 6> command_names = {{
-    {"toggle_pause", ConsoleCommandKind::toggle_pause, false},
-    {"pause", ConsoleCommandKind::pause, false},
-    {"resume", ConsoleCommandKind::resume, false},
-    {"seek_by", ConsoleCommandKind::seek_by, true},
-    {"seek_to", ConsoleCommandKind::seek_to, true},
-    {"restart", ConsoleCommandKind::restart, false},
+constexpr std::array<CommandName, 8> command_names = {{
+    {"toggle_pause", ConsoleCommandKind::toggle_pause, CommandTakes::nothing},
+    {"pause", ConsoleCommandKind::pause, CommandTakes::nothing},
+    {"resume", ConsoleCommandKind::resume, CommandTakes::nothing},
+    {"seek_by", ConsoleCommandKind::seek_by, CommandTakes::seconds},
+    {"seek_to", ConsoleCommandKind::seek_to, CommandTakes::seconds},
+    {"restart", ConsoleCommandKind::restart, CommandTakes::nothing},
+    {"loop", ConsoleCommandKind::loop, CommandTakes::range},
+    {"loop_off", ConsoleCommandKind::loop_off, CommandTakes::nothing},
 }};
+
+bool takes_key(CommandTakes takes, const std::string& key)
+{
+    switch (takes) {
+    case CommandTakes::nothing:
+        return false;
+    case CommandTakes::seconds:
+        return key == "seconds";
+    case CommandTakes::range:
+        return key == "from" || key == "to";
+    }
+    return false;
+}
+
+// A finite number at `key`, or nothing.
+std::optional<double> finite_number(const nlohmann::json& body, const char* key)
+{
+    const auto found = body.find(key);
+    if (found == body.end() || !found->is_number() || !std::isfinite(found->get<double>())) {
+        return std::nullopt;
+    }
+    return found->get<double>();
+}
 
 bool within_production(double seconds)
 {
@@ -48,12 +77,23 @@ ParsedCommand command_of(const nlohmann::json& body)
         return "unknown command \"" + name + "\"";
     }
     for (const auto& [key, value] : body.items()) {
-        if (key != "command" && !(known->takesSeconds && key == "seconds")) {
+        if (key != "command" && !takes_key(known->takes, key)) {
             return "unknown key \"" + key + "\" for " + name;
         }
     }
-    ConsoleCommand parsed{known->kind, 0.0};
-    if (!known->takesSeconds) {
+    ConsoleCommand parsed{known->kind, 0.0, 0.0};
+    if (known->takes == CommandTakes::nothing) {
+        return parsed;
+    }
+    if (known->takes == CommandTakes::range) {
+        const auto from = finite_number(body, "from");
+        const auto to = finite_number(body, "to");
+        if (!from || !to || *from < 0.0 || *from >= *to || *to > production_end_seconds) {
+            return "loop needs \"from\" and \"to\", numbers with 0 <= from < to <= " +
+                   seconds_text(production_end_seconds);
+        }
+        parsed.seconds = *from;
+        parsed.to = *to;
         return parsed;
     }
     const auto seconds = body.find("seconds");

@@ -15,11 +15,14 @@ enum class ConsoleCommandKind {
     seek_by, // seconds from now; the result kept within the production
     seek_to, // seconds from the start, within the production
     restart, // back to the start
+    loop,     // from `seconds` to `to` over and over
+    loop_off,
 };
 
 struct ConsoleCommand {
     ConsoleCommandKind kind = ConsoleCommandKind::toggle_pause;
     double seconds = 0.0;
+    double to = 0.0; // the end of a loop
 };
 
 // A command, or the reason (one line) the body is not one.

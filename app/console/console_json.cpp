@@ -46,9 +46,24 @@ std::string dumped(const nlohmann::json& json)
     return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+nlohmann::json edit_json(const EditStatus& edit)
+{
+    return {{"editable", edit.editable}, {"revision", edit.revision}, {"unsaved", edit.unsaved},
+            {"canUndo", edit.canUndo},   {"canRedo", edit.canRedo},   {"conflict", edit.conflict},
+            {"message", edit.message}};
+}
+
+nlohmann::json loop_json(const std::optional<ConsoleLoop>& loop)
+{
+    if (!loop) {
+        return nullptr;
+    }
+    return {{"from", loop->from}, {"to", loop->to}};
+}
+
 } // namespace
 
-std::string state_json(const ConsoleSnapshot& snapshot, bool transport)
+std::string state_json(const ConsoleSnapshot& snapshot, bool transport, const EditStatus& edit)
 {
     return dumped(
         {{"time", snapshot.time},
@@ -58,7 +73,25 @@ std::string state_json(const ConsoleSnapshot& snapshot, bool transport)
          {"transport", transport},
          {"outputs", {{"datagram", snapshot.datagram}, {"dmx", dmx_names[static_cast<size_t>(snapshot.dmx)]}}},
          {"lamps", lamps_json(snapshot.lamps)},
-         {"tracksVersion", snapshot.tracksVersion}});
+         {"tracksVersion", snapshot.tracksVersion},
+         {"edit", edit_json(edit)},
+         {"loop", loop_json(snapshot.loop)}});
+}
+
+std::string edit_answer_json(const EditAnswer& answer)
+{
+    if (answer.status != 200) {
+        nlohmann::json refusal = {{"error", answer.error}};
+        if (answer.conflict) {
+            refusal["conflict"] = true;
+        }
+        return dumped(refusal);
+    }
+    nlohmann::json done = {{"ok", true}, {"revision", answer.revision}};
+    if (!answer.message.empty()) {
+        done["message"] = answer.message;
+    }
+    return dumped(done);
 }
 
 std::string tracks_json(const ConsoleTracks& tracks)
@@ -70,9 +103,10 @@ std::string tracks_json(const ConsoleTracks& tracks)
             keys.push_back(
                 {{"row", key.row}, {"value", key.value}, {"interpolation", interpolation_name(key.interpolation)}});
         }
-        list.push_back({{"name", track.name}, {"keys", std::move(keys)}});
+        list.push_back({{"name", track.name}, {"kind", track_kind(track.name)}, {"keys", std::move(keys)}});
     }
     return dumped({{"version", tracks.version},
+                   {"editRevision", tracks.editRevision},
                    {"lengthSeconds", production_end_seconds},
                    {"rowsPerSecond", rows_per_second},
                    {"tracks", std::move(list)}});

@@ -1,5 +1,6 @@
 #include "app/console/console_server.h"
 
+#include "app/choreography_edit/edit_request.h"
 #include "app/console/console_json.h"
 #include "app/console/console_page.h"
 #include "app/console/console_paths.h"
@@ -22,6 +23,9 @@ constexpr time_t client_timeout_seconds = 5;
 // so that stopping the server never waits long for one.
 constexpr time_t idle_connection_seconds = 1;
 constexpr size_t body_limit = 4096;
+// An edit may paste many keys.
+constexpr size_t edit_body_limit = 256 * 1024;
+constexpr const char* edit_path = "/api/edit";
 // A stream's states come at this interval (25 a second), the newest each
 // time: a slow reader skips states, never queues them.
 constexpr std::chrono::milliseconds stream_interval{40};
@@ -61,7 +65,7 @@ std::string status_line(int status)
     case 405:
         return "method not allowed";
     case 413:
-        return "the request body is larger than 4096 bytes";
+        return "the request body is too large (4096 bytes, 256 KiB for an edit)";
     case 414:
         return "the request target is longer than 2048 bytes";
     default:
@@ -72,7 +76,7 @@ std::string status_line(int status)
 ConsoleRequestFacts facts_of(const httplib::Request& request)
 {
     ConsoleRequestFacts facts;
-    facts.command = request.method == "POST" && request.path == "/api/command";
+    facts.command = request.method == "POST";
     facts.authorization = request.get_header_value("Authorization");
     if (request.has_param("token")) {
         facts.tokenParameter = request.get_param_value("token");
@@ -85,17 +89,30 @@ ConsoleRequestFacts facts_of(const httplib::Request& request)
     return facts;
 }
 
+size_t body_limit_for(const httplib::Request& request)
+{
+    return request.path == edit_path ? edit_body_limit : body_limit;
+}
+
+// The library reads (or, past the larger limit, skips) a whole body before
+// a handler looks at it: answering before that would cut the connection
+// under the client's feet.
+bool too_large(const httplib::Request& request)
+{
+    return request.body.size() > body_limit_for(request);
+}
+
 } // namespace
 
-ConsoleServer::ConsoleServer(ConsoleState& state, ConsoleAccessRules rules)
-    : state_(state), rules_(std::move(rules)), server_(std::make_unique<httplib::Server>())
+ConsoleServer::ConsoleServer(ConsoleState& state, ConsoleAccessRules rules, EditSession* edit)
+    : state_(state), rules_(std::move(rules)), edit_(edit), server_(std::make_unique<httplib::Server>())
 {
     httplib::Server& server = *server_;
     server.new_task_queue = [] { return new httplib::ThreadPool(stream_limit + request_threads); };
     server.set_read_timeout(client_timeout_seconds, 0);
     server.set_write_timeout(client_timeout_seconds, 0);
     server.set_keep_alive_timeout(idle_connection_seconds);
-    server.set_payload_max_length(body_limit);
+    server.set_payload_max_length(edit_body_limit);
     server.set_default_headers(response_headers);
     server.set_socket_options(prepare_console_socket);
 
@@ -142,7 +159,7 @@ ConsoleServer::ConsoleServer(ConsoleState& state, ConsoleAccessRules rules)
     });
 
     server.Get("/api/state", [this](const httplib::Request&, httplib::Response& response) {
-        answer_json(response, 200, state_json(state_.latest(), state_.transport()));
+        answer_json(response, 200, state_json(state_.latest(), state_.transport(), edit_status()));
     });
     server.Get("/api/tracks", [this](const httplib::Request&, httplib::Response& response) {
         answer_json(response, 200, tracks_json(*state_.tracks()));
@@ -156,6 +173,10 @@ ConsoleServer::ConsoleServer(ConsoleState& state, ConsoleAccessRules rules)
         answer_json(response, 200, values_json(*state_.tracks(), *seconds));
     });
     server.Post("/api/command", [this](const httplib::Request& request, httplib::Response& response) {
+        if (too_large(request)) {
+            answer_error(response, 413, status_line(413));
+            return;
+        }
         if (!state_.transport()) {
             answer_error(response, 409, "the transport needs --rehearse");
             return;
@@ -170,6 +191,34 @@ ConsoleServer::ConsoleServer(ConsoleState& state, ConsoleAccessRules rules)
             return;
         }
         answer_json(response, 200, ok_json());
+    });
+    // Editing: each answer says what became of the request; a refusal
+    // changes nothing.
+    server.Post(edit_path, [this](const httplib::Request& request, httplib::Response& response) {
+        if (too_large(request)) {
+            answer_error(response, 413, status_line(413));
+            return;
+        }
+        if (edit_ == nullptr) {
+            answer_error(response, 409, "editing needs --rehearse");
+            return;
+        }
+        ParsedEdit parsed = parse_edit_request(request.body);
+        EditAnswer answer;
+        if (const std::string* reason = std::get_if<std::string>(&parsed)) {
+            answer = {400, *reason};
+        } else if (const HistoryStep* step = std::get_if<HistoryStep>(&parsed)) {
+            answer = edit_->move_in_history(*step);
+        } else {
+            answer = edit_->apply(std::get<EditStep>(parsed));
+        }
+        answer_json(response, answer.status, edit_answer_json(answer));
+    });
+    server.Post("/api/save", [this](const httplib::Request& request, httplib::Response& response) {
+        answer_whole_file_request(request, response, &EditSession::save);
+    });
+    server.Post("/api/reload", [this](const httplib::Request& request, httplib::Response& response) {
+        answer_whole_file_request(request, response, &EditSession::reload);
     });
     server.Get("/api/events", [this](const httplib::Request&, httplib::Response& response) {
         if (streams_.fetch_add(1) >= stream_limit) {
@@ -201,12 +250,38 @@ ConsoleServer::ConsoleServer(ConsoleState& state, ConsoleAccessRules rules)
 
 std::shared_ptr<const std::string> ConsoleServer::state_text(const ConsoleSnapshot& snapshot)
 {
+    const uint64_t editGeneration = edit_ != nullptr ? edit_->status_generation() : 0;
     const std::lock_guard lock(stateTextMutex_);
-    if (stateText_ == nullptr || stateTextFrame_ != snapshot.frame) {
-        stateText_ = std::make_shared<const std::string>(state_json(snapshot, state_.transport()));
+    if (stateText_ == nullptr || stateTextFrame_ != snapshot.frame || stateTextEdit_ != editGeneration) {
+        stateText_ = std::make_shared<const std::string>(state_json(snapshot, state_.transport(), edit_status()));
         stateTextFrame_ = snapshot.frame;
+        stateTextEdit_ = editGeneration;
     }
     return stateText_;
+}
+
+EditStatus ConsoleServer::edit_status() const
+{
+    return edit_ != nullptr ? edit_->status() : EditStatus{};
+}
+
+void ConsoleServer::answer_whole_file_request(const httplib::Request& request, httplib::Response& response,
+                                              EditAnswer (EditSession::*act)())
+{
+    if (too_large(request)) {
+        answer_error(response, 413, status_line(413));
+        return;
+    }
+    if (edit_ == nullptr) {
+        answer_error(response, 409, "editing needs --rehearse");
+        return;
+    }
+    if (const std::string problem = empty_body_problem(request.body); !problem.empty()) {
+        answer_error(response, 400, problem);
+        return;
+    }
+    const EditAnswer answer = (edit_->*act)();
+    answer_json(response, answer.status, edit_answer_json(answer));
 }
 
 ConsoleServer::~ConsoleServer()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/choreography_edit/edit_session.h"
 #include "app/console/console_access.h"
 #include "app/console/console_state.h"
 
@@ -12,6 +13,8 @@
 
 namespace httplib {
 class Server;
+struct Request;
+struct Response;
 }
 
 // The console's HTTP server: the page's embedded files, the state, the
@@ -21,8 +24,9 @@ public:
     // Live streams at once; one more is answered 503.
     static constexpr int stream_limit = 64;
 
-    // `rules.port` 0 takes any free port (tests).
-    ConsoleServer(ConsoleState& state, ConsoleAccessRules rules);
+    // `rules.port` 0 takes any free port (tests). Without an edit session
+    // (no rehearsal) every edit request is refused.
+    ConsoleServer(ConsoleState& state, ConsoleAccessRules rules, EditSession* edit = nullptr);
     ~ConsoleServer(); // stops
     ConsoleServer(const ConsoleServer&) = delete;
     ConsoleServer& operator=(const ConsoleServer&) = delete;
@@ -38,13 +42,19 @@ public:
 private:
     // The state's JSON for a snapshot, written once however many streams send it.
     std::shared_ptr<const std::string> state_text(const ConsoleSnapshot& snapshot);
+    EditStatus edit_status() const;
+    // POST /api/save and /api/reload: a body of {} only.
+    void answer_whole_file_request(const httplib::Request& request, httplib::Response& response,
+                                   EditAnswer (EditSession::*act)());
 
     ConsoleState& state_;
     ConsoleAccessRules rules_;
+    EditSession* const edit_;
     std::unique_ptr<httplib::Server> server_;
     std::atomic<int> streams_{0};
     std::thread listener_;
     std::mutex stateTextMutex_;
     uint64_t stateTextFrame_ = 0;
+    uint64_t stateTextEdit_ = 0; // the edit status generation it shows
     std::shared_ptr<const std::string> stateText_;
 };

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 // What the frame loop and the console's threads share. The frame loop
@@ -17,6 +18,12 @@
 // last; the server's threads read the newest snapshot. Each side holds the
 // lock only to copy, never while drawing, waiting or writing to a socket,
 // so no browser can cost a frame.
+
+// A stretch the transport plays over and over (A-B repeat).
+struct ConsoleLoop {
+    double from = 0.0; // production seconds
+    double to = 0.0;
+};
 
 struct ConsoleSnapshot {
     uint64_t frame = 0; // counts the frames published, from 1
@@ -28,6 +35,7 @@ struct ConsoleSnapshot {
     DmxState dmx = DmxState::unused;
     StageColours lamps{};
     uint64_t tracksVersion = 0;
+    std::optional<ConsoleLoop> loop;
 };
 
 // Frames a second, counted over about a second on the frame loop.

@@ -17,7 +17,8 @@ struct ConsoleTrack {
 };
 
 struct ConsoleTracks {
-    uint64_t version = 0;             // grows each time the tracks are read again
+    uint64_t version = 0;             // grows each time the tracks are read again or edited
+    uint64_t editRevision = 0;        // the edit revision the keys are at (0: no editing)
     std::vector<ConsoleTrack> tracks; // the production's tracks, in registration order
 };
 

@@ -6,4 +6,5 @@
 // how long the production lasts.
 inline constexpr const char* config_file = "config.toml";
 inline constexpr const char* music_file = production_content::music_file;
+inline constexpr const char* choreography_file = production_content::choreography_file;
 inline constexpr double production_end_seconds = 122.0;

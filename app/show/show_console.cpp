@@ -4,10 +4,20 @@
 #include "app/rehearsal/rehearsal_keys.h"
 #include "lights/dmx_output.h"
 
+#include "sync/track_names.h"
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 
 namespace {
+
+bool same_track_keys(const Track& track, const std::vector<TrackKey>& keys)
+{
+    return static_cast<size_t>(track.key_count) == keys.size() &&
+           std::equal(keys.begin(), keys.end(), track.keys, same_track_key);
+}
 
 constexpr int made_up_token_digits = 32;
 
@@ -22,7 +32,7 @@ std::string made_up_token()
     return token;
 }
 
-void carry_out(const ConsoleCommand& command, double end_seconds)
+void carry_out(const ConsoleCommand& command, double end_seconds, std::optional<ConsoleLoop>& loop)
 {
     switch (command.kind) {
     case ConsoleCommandKind::toggle_pause:
@@ -43,13 +53,20 @@ void carry_out(const ConsoleCommand& command, double end_seconds)
     case ConsoleCommandKind::restart:
         seek_within(0.0, end_seconds);
         break;
+    case ConsoleCommandKind::loop:
+        loop = ConsoleLoop{command.seconds, command.to};
+        break;
+    case ConsoleCommandKind::loop_off:
+        loop.reset();
+        break;
     }
 }
 
 } // namespace
 
 ShowConsole::ShowConsole(const ConsoleListen& listen, bool transport, std::string token)
-    : state(transport), server(state, {listen.address, listen.port, std::move(token)})
+    : state(transport), edit(transport ? std::make_unique<EditSession>(".") : nullptr),
+      server(state, {listen.address, listen.port, std::move(token)}, edit.get())
 {
     commands.reserve(ConsoleState::command_queue_limit);
 }
@@ -76,14 +93,44 @@ void carry_out_console_commands(ShowConsole& console, double end_seconds)
 {
     console.state.take_commands(console.commands);
     for (const ConsoleCommand& command : console.commands) {
-        carry_out(command, end_seconds);
+        carry_out(command, end_seconds, console.loop);
     }
+    if (console.loop && music_position() >= console.loop->to) {
+        seek_within(console.loop->from, end_seconds);
+    }
+}
+
+void take_console_edits(ShowConsole& console)
+{
+    if (!console.edit) {
+        return;
+    }
+    const std::shared_ptr<const EditedKeys> edited = console.edit->take_newer(console.editRevision);
+    if (!edited) {
+        return;
+    }
+    for (size_t i = 0; i < edited->tracks.size(); ++i) {
+        Track* track = find_or_load_track(track_names::production_tracks[i]);
+        const std::vector<TrackKey>& keys = edited->tracks[i];
+        if (!edited->inText[i] || track == nullptr || same_track_keys(*track, keys)) {
+            continue;
+        }
+        TrackKeyArray copy(static_cast<TrackKey*>(std::malloc(std::max<size_t>(1, keys.size()) * sizeof(TrackKey))));
+        if (!copy) {
+            continue; // out of memory: the show keeps the keys it had
+        }
+        std::copy(keys.begin(), keys.end(), copy.get());
+        replace_track_keys(*track, std::move(copy), static_cast<int32_t>(keys.size()));
+    }
+    publish_console_tracks(console);
 }
 
 void publish_console_tracks(ShowConsole& console)
 {
     ++console.tracksVersion;
-    console.state.publish_tracks(std::make_shared<const ConsoleTracks>(copy_production_tracks(console.tracksVersion)));
+    auto tracks = std::make_shared<ConsoleTracks>(copy_production_tracks(console.tracksVersion));
+    tracks->editRevision = console.editRevision;
+    console.state.publish_tracks(std::move(tracks));
 }
 
 void publish_console_frame(ShowConsole& console, const FrameValues& values, const StageColours& lamps, bool datagram)
@@ -98,5 +145,6 @@ void publish_console_frame(ShowConsole& console, const FrameValues& values, cons
     snapshot.dmx = dmx_state();
     snapshot.lamps = lamps;
     snapshot.tracksVersion = console.tracksVersion;
+    snapshot.loop = console.loop;
     console.state.publish(snapshot);
 }

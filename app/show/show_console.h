@@ -7,6 +7,7 @@
 #include "sync/frame_values.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The console during a show: its server, listening before anything else
@@ -15,10 +16,13 @@ struct ShowConsole {
     explicit ShowConsole(const ConsoleListen& listen, bool transport, std::string token);
 
     ConsoleState state;
+    std::unique_ptr<EditSession> edit; // a rehearsal's only
     ConsoleServer server;
     ConsoleFrameRate rate;
     std::vector<ConsoleCommand> commands; // the frame's own, its room reserved
     uint64_t tracksVersion = 0;
+    uint64_t editRevision = 0; // of the edited keys the show plays
+    std::optional<ConsoleLoop> loop;
 };
 
 // Listening, its address said in one line (with the token when one was
@@ -26,8 +30,15 @@ struct ShowConsole {
 std::unique_ptr<ShowConsole> open_show_console(const ConsoleListen& listen, bool transport);
 
 // The commands queued since the last frame, in order, as the rehearsal's
-// keys would have moved the music.
+// keys would have moved the music; then, with a loop on, back to its start
+// once the time has reached its end.
 void carry_out_console_commands(ShowConsole& console, double end_seconds);
+
+// Puts the newest edited keys into the show's tracks, when there are newer
+// ones than it plays and the console is not holding them this very moment
+// (then next frame): the frame never waits for the console. Publishes the
+// tracks when it took any.
+void take_console_edits(ShowConsole& console);
 
 // The production's tracks as they are now, under the next version.
 void publish_console_tracks(ShowConsole& console);

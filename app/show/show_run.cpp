@@ -93,6 +93,7 @@ void play_one_frame(VkEngine& engine, const FrameExtras& extras)
     }
     if (console != nullptr) {
         carry_out_console_commands(*console, production_end_seconds);
+        take_console_edits(*console);
     }
 
     const FrameValues values = frame_values_now();

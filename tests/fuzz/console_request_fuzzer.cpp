@@ -4,15 +4,21 @@
 // reading keeps its promises: a command taken is a well-formed one, a path
 // taken names one of the page's files or the API and never steps outside,
 // and a command allowed carries the token and comes to the served address.
+// The same bytes as an edit's body: an edit taken names the production's
+// tracks and holds only keys on its rows, with finite values and known
+// interpolations.
+#include "app/choreography_edit/edit_request.h"
 #include "app/console/console_access.h"
 #include "app/console/console_commands.h"
 #include "app/console/console_page.h"
 #include "app/console/console_paths.h"
+#include "sync/track_names.h"
 #include "tests/fuzz/fuzz_check.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +36,36 @@ void check_command(std::string_view body)
     require(std::isfinite(command.seconds), "a command's seconds are finite");
     if (command.kind == ConsoleCommandKind::seek_to) {
         require(command.seconds >= 0.0 && command.seconds <= 122.0, "seek_to stays within the production");
+    }
+}
+
+void check_one_line(const std::string& reason)
+{
+    require(!reason.empty() && reason.find('\n') == std::string::npos, "a refusal is one line");
+}
+
+void check_edit(std::string_view body)
+{
+    const ParsedEdit parsed = parse_edit_request(body);
+    if (const std::string* reason = std::get_if<std::string>(&parsed)) {
+        check_one_line(*reason);
+    } else if (const EditStep* step = std::get_if<EditStep>(&parsed)) {
+        require(!step->changes.empty(), "an edit changes something");
+        for (const TrackChange& change : step->changes) {
+            require(change.track < std::size(track_names::production_tracks), "an edit names a production track");
+            for (const int32_t row : change.remove) {
+                require(row >= 0 && row <= last_edit_row(), "a removed row is the production's");
+            }
+            for (const TrackKey& key : change.put) {
+                require(key.row >= 0 && key.row <= last_edit_row(), "a key's row is the production's");
+                require(std::isfinite(key.value), "a key's value is finite");
+                require(key.interpolation >= 0 && key.interpolation <= 3, "a key's interpolation is known");
+            }
+        }
+    }
+    const std::string problem = empty_body_problem(body);
+    if (!problem.empty()) {
+        check_one_line(problem);
     }
 }
 
@@ -96,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     check_command(text);
+    check_edit(text);
     check_path(text);
     check_access(text);
     return 0;

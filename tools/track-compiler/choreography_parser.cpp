@@ -198,7 +198,7 @@ private:
             fail(line, problem);
             return;
         }
-        result.tracks.push_back({name, line, {}});
+        result.tracks.push_back({name, line, {}, {}, {}});
         current = &result.tracks.back();
     }
 
@@ -251,6 +251,8 @@ private:
             fail(block.line, "repeat block has no keys");
             return;
         }
+        const int block_index = int(current->repeats.size());
+        current->repeats.push_back({block.line, line});
         // Counted before any key is laid down: a short text can ask for billions.
         const uint64_t laid_down = uint64_t(block.count) * block.keys.size();
         if (laid_down > most_track_keys - key_total) {
@@ -268,7 +270,7 @@ private:
                 }
                 TrackKey key = key_line.key;
                 key.row = int32_t(row);
-                if (!append_key(key, key_line.line))
+                if (!append_key(key, {key_line.line, block_index}))
                     return; // one report per block is enough
             }
         }
@@ -308,11 +310,12 @@ private:
         if (repeat)
             repeat->keys.push_back({key, line});
         else
-            append_key(key, line);
+            append_key(key, {line, -1});
     }
 
-    bool append_key(const TrackKey& key, int key_line)
+    bool append_key(const TrackKey& key, KeyOrigin origin)
     {
+        const int key_line = origin.line;
         if (!current->keys.empty() && current->keys.back().row >= key.row) {
             const int32_t previous = current->keys.back().row;
             fail(key_line, "row " + std::to_string(key.row) + " does not come after row " + std::to_string(previous) +
@@ -324,6 +327,7 @@ private:
             return false;
         }
         current->keys.push_back(key);
+        current->origins.push_back(origin);
         ++key_total;
         return true;
     }

@@ -22,10 +22,25 @@
 // most_track_keys keys over all its tracks, repeats laid out; more is
 // refused before they are made.
 
+// Where a repeat block stands: its 'repeat' and 'end' lines.
+struct RepeatLines {
+    int first = 0;
+    int end = 0;
+};
+
+// The line a key was written on; a key a repeat laid down also names its
+// block (an index into the track's `repeats`, -1 for none).
+struct KeyOrigin {
+    int line = 0;
+    int repeat = -1;
+};
+
 struct TrackText {
     std::string name;
     int line = 0; // of its 'track' header
     std::vector<TrackKey> keys;
+    std::vector<KeyOrigin> origins; // one for each key
+    std::vector<RepeatLines> repeats;
 };
 
 struct ChoreographyError {
@@ -37,5 +52,8 @@ struct Choreography {
     std::vector<TrackText> tracks;
     std::vector<ChoreographyError> errors; // in line order; nothing may be written unless empty
 };
+
+// Far more text than the key limit lets a choreography use: readers stop there.
+inline constexpr size_t longest_choreography = 64 << 20;
 
 Choreography parse_choreography(std::string_view text);

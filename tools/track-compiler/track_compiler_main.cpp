@@ -11,9 +11,6 @@
 
 namespace {
 
-// Far more text than the key limit lets a choreography use.
-constexpr size_t longest_choreography = 64 << 20;
-
 // Prints each error as "<file>:<line>: <what>"; true when there were none.
 bool none_reported(const std::string& source_path, const std::vector<ChoreographyError>& errors)
 {

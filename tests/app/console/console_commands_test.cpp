@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -28,6 +29,7 @@ const TakenCase taken_cases[] = {
     {R"({"command": "seek_to", "seconds": 0})", ConsoleCommandKind::seek_to, 0.0},
     {R"({"command": "seek_to", "seconds": 122})", ConsoleCommandKind::seek_to, 122.0},
     {" \n{\"command\":\"pause\"}\t", ConsoleCommandKind::pause, 0.0},
+    {R"({"command": "loop_off"})", ConsoleCommandKind::loop_off, 0.0},
 };
 
 TEST(ConsoleCommands, WellFormedCommandsAreTaken)
@@ -71,6 +73,17 @@ const RefusedCase refused_cases[] = {
     {R"({"command": "seek_to", "seconds": 122.001})", "outside the production"},
     {R"({"command": "seek_to", "seconds": NaN})", "not JSON"},
     {"{\"command\": \"pa\xffuse\"}", "not JSON"},
+    {R"({"command": "loop", "from": 16})", "loop needs \"from\" and \"to\""},
+    {R"({"command": "loop", "to": 16})", "loop needs"},
+    {R"({"command": "loop", "from": 24, "to": 16})", "0 <= from < to <= 122"},
+    {R"({"command": "loop", "from": 16, "to": 16})", "0 <= from < to <= 122"},
+    {R"({"command": "loop", "from": -1, "to": 16})", "0 <= from < to <= 122"},
+    {R"({"command": "loop", "from": 16, "to": 122.5})", "0 <= from < to <= 122"},
+    {R"({"command": "loop", "from": "16", "to": 24})", "loop needs"},
+    {R"({"command": "loop", "from": 16, "to": 1e999})", ""},
+    {R"({"command": "loop", "from": 16, "to": 24, "seconds": 3})", "unknown key \"seconds\" for loop"},
+    {R"({"command": "loop_off", "from": 3})", "unknown key \"from\" for loop_off"},
+    {R"({"command": "seek_to", "seconds": 3, "to": 5})", "unknown key \"to\""},
 };
 
 TEST(ConsoleCommands, EverythingElseIsRefusedWithItsReason)
@@ -82,6 +95,19 @@ TEST(ConsoleCommands, EverythingElseIsRefusedWithItsReason)
         EXPECT_NE(std::get<std::string>(parsed).find(refused.reason), std::string::npos)
             << std::get<std::string>(parsed);
         EXPECT_EQ(std::get<std::string>(parsed).find('\n'), std::string::npos);
+    }
+}
+
+TEST(ConsoleCommands, ALoopTakesItsStretch)
+{
+    for (const auto& [body, from, to] : {std::tuple{R"({"command": "loop", "from": 16.0, "to": 24.0})", 16.0, 24.0},
+                                         std::tuple{R"({"to": 122, "command": "loop", "from": 0})", 0.0, 122.0}}) {
+        SCOPED_TRACE(body);
+        const ParsedCommand parsed = parse_console_command(body);
+        ASSERT_TRUE(std::holds_alternative<ConsoleCommand>(parsed)) << std::get<std::string>(parsed);
+        EXPECT_EQ(std::get<ConsoleCommand>(parsed).kind, ConsoleCommandKind::loop);
+        EXPECT_EQ(std::get<ConsoleCommand>(parsed).seconds, from);
+        EXPECT_EQ(std::get<ConsoleCommand>(parsed).to, to);
     }
 }
 

@@ -420,7 +420,7 @@ TEST(ConsoleServer, StreamGivesAWholeStateFirstThenNewerStates)
     frames.join();
     ASSERT_GE(events.size(), 6u);
     EXPECT_EQ(events[0].name, "state");
-    EXPECT_EQ(events[0].data, json::parse(state_json(snapshot_at(published_time), false)));
+    EXPECT_EQ(events[0].data, json::parse(state_json(snapshot_at(published_time), false, EditStatus{})));
     for (size_t i = 1; i < events.size(); ++i) {
         EXPECT_EQ(events[i].name, "state");
         EXPECT_GE(events[i].data["time"].get<double>(), events[i - 1].data["time"].get<double>()) << i;
