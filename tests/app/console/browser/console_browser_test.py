@@ -279,7 +279,8 @@ def dumped_keys(track_dump, path):
             continue
         parts = line.split()
         check(len(parts) == 5 and parts[0] == 'row', 'track-dump line %r' % line)
-        keys.append((int(parts[1]), float(parts[3]), parts[4]))
+        # The shortest text that reads back as the same binary32 value.
+        keys.append((int(parts[1]), fround(float(parts[3])), parts[4]))
     return keys
 
 
@@ -627,13 +628,15 @@ class ConsoleChecks:
 
     def loop_from_ruler_drag(self):
         """Shift-dragging on the ruler sets the repeat to the rows under the
-        press and the release; it does not seek."""
+        press and the release; it does not seek (the paused time is inside
+        the repeat, which the program would otherwise jump into)."""
         self.press('zoom-all')
         start, end, width = self.page.view()
         check(start == 0 and end == LENGTH_SECONDS, 'the whole production is %s..%s on the ruler' % (start, end))
         held = float(self.page.shown()[0])
         box = self.page.script("return document.getElementById('ruler').getBoundingClientRect().toJSON();")
-        left, right = round(width * 0.2), round(width * 0.45)
+        left, right = round(width * 0.6), round(width * 0.8)
+        check(left / width * end < held < right / width * end, 'the time %.1f s is not in the drag' % held)
         y = box['top'] + box['height'] / 2
         self.page.pointer([(box['left'] + left, y), (box['left'] + (left + right) / 2, y), (box['left'] + right, y)],
                           shift=True)
@@ -746,9 +749,10 @@ class ConsoleChecks:
         wait_until(lambda: not self.page.shows('edit-unsaved'), 'the unsaved mark to go')
         wait_until(lambda: 'saved' in self.page.element('edit-message').text,
                    lambda: 'the save\'s message (the page says %r)' % self.page.element('edit-message').text)
-        check(dumped_keys(tools.track_dump, track_path) == panelled,
-              'the saved %s reads back as %s, expected %s' % (track_path, dumped_keys(tools.track_dump, track_path),
-                                                              panelled))
+        dumped = dumped_keys(tools.track_dump, track_path)
+        check(dumped == panelled, 'the saved %s reads back as %d keys, %s not as expected, %s missing' % (
+            track_path, len(dumped), [key for key in dumped if key not in panelled],
+            [key for key in panelled if key not in dumped]))
         saved_text = read_bytes(text_path)
         saved_track = read_bytes(track_path)
         check(compiled_track(tools.track_compiler, text_path, name, folder) == saved_track,
