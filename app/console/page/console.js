@@ -1232,19 +1232,27 @@
       canvas.setPointerCapture(event.pointerId);
       startDrag(canvas, event);
     });
-    canvas.addEventListener('pointermove', (event) => {
+    // The release's own position counts too: moves just before it may come
+    // coalesced into it.
+    const follow = (event) => {
       const at = canvasPoint(canvas, event);
-      if (drag === null || drag.changes) {
-        canvas.classList.toggle('over-key', editAllowed() && keyAt(at.x, at.y) !== null);
-        return;
-      }
       drag.x = at.x;
       drag.y = at.y;
       if (Math.hypot(drag.x - drag.startX, drag.y - drag.startY) >= dragPixels) drag.moved = true;
+    };
+    canvas.addEventListener('pointermove', (event) => {
+      if (drag === null || drag.changes) {
+        const at = canvasPoint(canvas, event);
+        canvas.classList.toggle('over-key', editAllowed() && keyAt(at.x, at.y) !== null);
+        return;
+      }
+      follow(event);
       requestDraw();
     });
-    canvas.addEventListener('pointerup', () => {
-      if (drag !== null && !drag.changes) endDrag();
+    canvas.addEventListener('pointerup', (event) => {
+      if (drag === null || drag.changes) return;
+      follow(event);
+      endDrag();
     });
     canvas.addEventListener('pointercancel', () => {
       drag = null;

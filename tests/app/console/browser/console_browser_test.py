@@ -652,33 +652,44 @@ class ConsoleChecks:
 
     # -------------------------------------------------------------- editing
 
-    def front_colour_at(self, seconds, what):
-        """Paused at `seconds`: the front lamps' one colour, as the datagrams
-        carry it (and the page shows it)."""
+    def front_colour_is(self, seconds, value, what):
+        """Paused at `seconds`, the front lamps on the page come to the colour
+        of the light value `value`, and the datagrams sent from then on carry
+        the page's colours. Returns that colour."""
         self.api.command({'command': 'seek_to', 'seconds': seconds})
         self.wait_for_time(seconds, what)
-        lamps = self.lamps_match_datagram(what)
-        colours = {lamps[lamp['id']] for lamp in self.api.state()['lamps'] if lamp['group'] == 'front'}
-        check(len(colours) == 1, '%s: the front lamps have colours %s' % (what, colours))
-        return colours.pop()
-
-    def check_colour(self, colour, value, what):
         expected = light_colour(value)
-        check(all(abs(a - b) <= 1 for a, b in zip(colour, expected)),
-              '%s: the front lamps are %s; the value %r gives %s' % (what, colour, value, expected))
+        front = [lamp['id'] for lamp in self.api.state()['lamps'] if lamp['group'] == 'front']
+
+        def front_colours():
+            lamps = self.page.lamps()
+            return {lamps[light_id] for light_id in front}
+
+        def front_shows():
+            colours = front_colours()
+            return len(colours) == 1 and all(abs(a - b) <= 1 for a, b in zip(next(iter(colours)), expected))
+        wait_until(front_shows, lambda: '%s: the front lamps are %s; the value %r gives %s' % (
+            what, front_colours(), value, expected))
+        lamps = self.lamps_match_datagram(what)
+        return lamps[front[0]]
 
     def wait_for_keys(self, name, expected, what):
-        wait_until(lambda: self.api.keys(name) == expected,
-                   lambda: '%s: %s keys %s, expected %s' % (what, name, self.api.keys(name), expected))
+        def differences():
+            keys = self.api.keys(name)
+            return '%s: %s has %s, not %s (the page selects %s and says %r)' % (
+                what, name, [key for key in keys if key not in expected], [key for key in expected if key not in keys],
+                self.page.selection(), self.page.element('edit-message').text)
+        wait_until(lambda: self.api.keys(name) == expected, differences)
 
     def wait_for_edit_state(self, what, **expected):
         wait_until(lambda: all(self.api.state()['edit'][name] == value for name, value in expected.items()),
                    lambda: '%s: the edit state %s, expected %s' % (what, self.api.state()['edit'], expected))
 
     def drag_key(self, name, row, dx, dy):
-        """Drags a key by (dx, dy) pixels; returns the (row, value) the page
-        makes of it: whole rows in time, the lane's value range over its
-        drawn height (less the 4-pixel margins) in value, to 3 decimals."""
+        """Drags a key by (dx, dy) pixels; returns the row and value the page
+        makes of it (whole rows in time; in value, the lane's value range over
+        its drawn height less the 4-pixel margins, to 3 decimals) and the
+        track's value at that row before the drag."""
         position = wait_until(lambda: self.page.key_position(name, row), '%s row %d in view' % (name, row))
         start, end, width = self.page.view()
         lane_height = float(self.page.script(
@@ -689,11 +700,12 @@ class ConsoleChecks:
         if high - low < 1e-6:
             low, high = low - 0.5, high + 0.5
         old_value = next(value for key_row, value, _interpolation in keys if key_row == row)
-        x, y = int(position['x']), int(position['y'])
-        self.page.pointer([(x, y), (x + dx / 2, y + dy / 2), (x + dx, y + dy)])
         new_row = min(max(row + js_round(dx / width * (end - start) * 10), 0), int(LENGTH_SECONDS * 10))
         new_value = js_round((old_value - dy * (high - low) / (lane_height - 8)) * 1000) / 1000
-        return new_row, new_value
+        value_before = self.api.values(new_row / 10)[name]
+        x, y = int(position['x']), int(position['y'])
+        self.page.pointer([(x, y), (x + dx / 2, y + dy / 2), (x + dx, y + dy)])
+        return new_row, new_value, value_before
 
     def edit_light_key(self, folder, tools):
         """The light key's whole round: drag, panel, save, undo, conflict."""
@@ -716,19 +728,18 @@ class ConsoleChecks:
         self.press('zoom-all')
         for _ in range(3):
             self.press('zoom-in')
-        new_row, new_value = self.drag_key(name, row, -24, -8)
+        new_row, new_value, value_before = self.drag_key(name, row, -24, -8)
         check(new_row < row and new_value > old_value, 'the drag goes to row %d, value %r' % (new_row, new_value))
         seconds = new_row / 10
-        colour_before = light_colour(self.api.values(seconds)[name])
+        check(max(abs(a - b) for a, b in zip(light_colour(value_before), light_colour(new_value))) > 1,
+              'the drag would not change the colour at row %d' % new_row)
         dragged = [key for key in original if key[0] != row] + [(new_row, fround(new_value), interpolation)]
         dragged.sort()
         self.wait_for_keys(name, dragged, 'after the drag')
         check(self.page.selection() == [(name, new_row)], 'the selection after the drag: %s' % self.page.selection())
         self.wait_for_edit_state('after the drag', unsaved=True, canUndo=True)
         wait_until(lambda: self.page.shows('edit-unsaved'), 'the unsaved mark')
-        colour = self.front_colour_at(seconds, 'the dragged key at row %d' % new_row)
-        self.check_colour(colour, new_value, 'the dragged key')
-        check(colour != colour_before, 'the drag left the colour at row %d %s' % (new_row, colour))
+        self.front_colour_is(seconds, new_value, 'the dragged key at row %d' % new_row)
 
         # The edit panel: value and travel of the selected key.
         from selenium.webdriver.support.ui import Select
@@ -740,7 +751,7 @@ class ConsoleChecks:
         panelled = [key for key in dragged if key[0] != new_row] + [(new_row, fround(0.8), 'linear')]
         panelled.sort()
         self.wait_for_keys(name, panelled, 'after the panel')
-        self.check_colour(self.front_colour_at(seconds, 'the panel\'s value'), 0.8, 'the panel\'s value')
+        self.front_colour_is(seconds, 0.8, 'the panel\'s value')
 
         # Saved: the track file reads back to the program's keys, the saved
         # text compiles to the same file, and every comment stays.
@@ -763,10 +774,10 @@ class ConsoleChecks:
         # Undo: the panel's step, then the drag's, each with its colour.
         self.press('edit-undo')
         self.wait_for_keys(name, dragged, 'after one undo')
-        self.check_colour(self.front_colour_at(seconds, 'one undo'), new_value, 'one undo')
+        self.front_colour_is(seconds, new_value, 'one undo')
         self.press('edit-undo')
         self.wait_for_keys(name, original, 'after two undos')
-        check(self.front_colour_at(seconds, 'two undos') == colour_before, 'two undos: not the colour before')
+        self.front_colour_is(seconds, value_before, 'two undos')
         self.wait_for_edit_state('after two undos', unsaved=True, canRedo=True)
 
         # The text changed on disk: the save is refused, nothing is written,
@@ -862,7 +873,8 @@ def run(arguments, folder):
         api.command({'command': 'seek_to', 'seconds': 90.0})
         checks.wait_for_time(90.0, 'the screenshot')
         checks.lamps_match_datagram('at 90 s')
-        page.element('zoom-in').click()
+        for _ in range(3):
+            page.element('zoom-in').click()
         checks.loop_follows_inputs()
         # Tall enough to show the edit panel, a key of the beat selected.
         set_viewport(browser, PICTURE)
