@@ -95,7 +95,8 @@ void carry_out_console_commands(ShowConsole& console, double end_seconds)
     for (const ConsoleCommand& command : console.commands) {
         carry_out(command, end_seconds, console.loop);
     }
-    if (console.loop && music_position() >= console.loop->to) {
+    // Playing only: a paused show may be looked at past the loop's end.
+    if (console.loop && !music_paused() && music_position() >= console.loop->to) {
         seek_within(console.loop->from, end_seconds);
     }
 }

@@ -30,8 +30,8 @@ struct ShowConsole {
 std::unique_ptr<ShowConsole> open_show_console(const ConsoleListen& listen, bool transport);
 
 // The commands queued since the last frame, in order, as the rehearsal's
-// keys would have moved the music; then, with a loop on, back to its start
-// once the time has reached its end.
+// keys would have moved the music; then, with a loop on and the music
+// playing, back to its start once the time has reached its end.
 void carry_out_console_commands(ShowConsole& console, double end_seconds);
 
 // Puts the newest edited keys into the show's tracks, when there are newer

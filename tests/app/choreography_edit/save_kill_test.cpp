@@ -1,7 +1,8 @@
 // A process saving the choreography over and over, killed with SIGKILL at
 // many different moments: every file it writes is always whole, either the
-// version before or the version after, never part of one, and nothing else
-// is left in the folder.
+// version before or the version after, never part of one. A kill between
+// naming a finished temporary and renaming it leaves that temporary
+// (<file>.<random>.tmp) beside the file: it too must be whole.
 #include "app/settings/production_files.h"
 #include "sync/track_file_reader.h"
 #include "tests/app/choreography_edit/save_versions.h"
@@ -37,13 +38,42 @@ bool same_keys(const TrackFileRead& read, const std::vector<TrackKey>& keys)
            std::equal(keys.begin(), keys.end(), read.keys.get(), same_track_key);
 }
 
+// The file at `path` holds the text or the track `name` of one version or the other.
+void expect_whole(const std::filesystem::path& path, const std::string& name)
+{
+    if (name == choreography_file) {
+        const std::string text = read_text(path);
+        EXPECT_TRUE(text == save_versions::text_of(0) || text == save_versions::text_of(1))
+            << path << ": a text neither old nor new, " << text.size() << " bytes";
+        return;
+    }
+    for (int track = 0; track < int(std::size(save_versions::tracks)); ++track) {
+        if (name == track_file_name(save_versions::tracks[track]).string()) {
+            const TrackFileRead read = read_track_file(default_track_file_io(), path.string().c_str());
+            EXPECT_TRUE(same_keys(read, save_versions::keys(0, track)) || same_keys(read, save_versions::keys(1, track)))
+                << path << ": " << track_file_problem(read) << ", " << read.key_count << " keys";
+            return;
+        }
+    }
+    ADD_FAILURE() << "not a file of the choreography: " << path;
+}
+
+// The file a leftover temporary was meant to become: "<name>.<8 letters>.tmp".
+std::string temporary_of(const std::string& leftover)
+{
+    constexpr size_t suffix = 1 + 8 + 4;
+    if (leftover.size() <= suffix || !leftover.ends_with(".tmp") || leftover[leftover.size() - suffix] != '.') {
+        return {};
+    }
+    return leftover.substr(0, leftover.size() - suffix);
+}
+
 TEST(ChoreographySave, AKillMidSaveLeavesEveryFileWholeOldOrNew)
 {
     const TempDirectory root("save-kill", {.keepAfterFailure = true});
     const std::filesystem::path folder = root.path() / "production";
     std::filesystem::create_directory(folder);
     ASSERT_EQ(save_choreography(folder, save_versions::text_of(0), save_versions::tracks_of(0)), "");
-    const std::string texts[] = {save_versions::text_of(0), save_versions::text_of(1)};
     std::vector<std::string> expectedNames = {choreography_file};
     for (const char* track : save_versions::tracks) {
         expectedNames.push_back(track_file_name(track).string());
@@ -61,18 +91,26 @@ TEST(ChoreographySave, AKillMidSaveLeavesEveryFileWholeOldOrNew)
             std::this_thread::sleep_for(1ms);
         }
         ASSERT_GE(saves_said(run.output()), wanted) << run.output();
+        // Then a little later each time, so that the kills fall at different
+        // points of a save (what is asserted does not depend on where).
+        std::this_thread::sleep_for(std::chrono::microseconds(kill * 700 % 15000));
         run.send_signal(SIGKILL);
         ASSERT_FALSE(run.wait_for_exit(30s).has_value()) << "it ended by itself: " << run.output();
 
-        const std::string text = read_text(folder / choreography_file);
-        ASSERT_TRUE(text == texts[0] || text == texts[1]) << "a text neither old nor new, " << text.size() << " bytes";
-        for (int track = 0; track < int(std::size(save_versions::tracks)); ++track) {
-            const std::string path = (folder / track_file_name(save_versions::tracks[track])).string();
-            const TrackFileRead read = read_track_file(default_track_file_io(), path.c_str());
-            EXPECT_TRUE(same_keys(read, save_versions::keys(0, track)) || same_keys(read, save_versions::keys(1, track)))
-                << path << ": " << track_file_problem(read) << ", " << read.key_count << " keys";
+        for (const std::string& name : expectedNames) {
+            expect_whole(folder / name, name);
         }
-        EXPECT_EQ(names_in(folder), expectedNames);
+        for (const std::string& name : names_in(folder)) {
+            if (std::find(expectedNames.begin(), expectedNames.end(), name) != expectedNames.end()) {
+                continue;
+            }
+            const std::string meantFor = temporary_of(name);
+            ASSERT_NE(std::find(expectedNames.begin(), expectedNames.end(), meantFor), expectedNames.end())
+                << "left in the folder: " << name;
+            expect_whole(folder / name, meantFor);
+            std::filesystem::remove(folder / name); // not to be met again at the next kill
+        }
+        ASSERT_FALSE(HasFailure());
     }
 }
 

@@ -321,7 +321,8 @@ TEST(ConsoleEdit, AnEditChangesTheKeysAndUndoRedoMoveThroughThem)
     expect_keys(served.shown_keys("LightFront"), movedKeys);
     expect_keys(served.shown_keys("Z"), z_keys);
     EXPECT_EQ(served.get("/api/tracks")["editRevision"], 2);
-    EXPECT_EQ(served.get("/api/values?time=30")["values"]["LightFront"], 1.5);
+    EXPECT_EQ(served.get("/api/values?time=20")["values"]["LightFront"], 1.5);
+    EXPECT_EQ(served.get("/api/values?time=60")["values"]["LightFront"], 2.0);
     json edit = served.edit_state();
     EXPECT_EQ(edit["revision"], 2);
     EXPECT_EQ(edit["unsaved"], true);

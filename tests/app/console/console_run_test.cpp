@@ -2,8 +2,11 @@
 // fixture production under a virtual display: a port already taken ends the
 // run before anything opens; the live stream follows the show; commands
 // move it in a rehearsal and are refused without one; tracks read again
-// are a new version; a stop with a stream open ends the run cleanly.
+// are a new version; a stop with a stream open ends the run cleanly; in a
+// rehearsal an edit changes the lights sent at once, a save writes the track
+// file and keeps the text's comments, and an A-B loop goes back to A.
 #include "lights/lights_packet.h"
+#include "sync/track_file_reader.h"
 #include "sync/track_names.h"
 #include "sync/track_writer.h"
 #include "tests/support/lights_receiver.h"
@@ -71,10 +74,13 @@ struct ConsoleShow {
     int port = free_port();
     std::optional<ProgramRun> run;
 
-    ConsoleShow(const std::string& name, std::vector<std::string> arguments)
+    ConsoleShow(const std::string& name, std::vector<std::string> arguments, const std::string& choreography = {})
         : folder("e2e-console-" + name, {.keepAfterFailure = true})
     {
         lay_out_production(folder.path(), stepped_front_options(receiver.port()));
+        if (!choreography.empty()) {
+            write_text_file(folder.file("choreography.txt"), choreography);
+        }
         arguments.insert(arguments.end(), {"--console", "127.0.0.1:" + std::to_string(port)});
         run.emplace(ProgramRun::Options{ZARMUN_PROGRAM, folder.path(), false, {}, std::move(arguments)});
     }
@@ -122,8 +128,24 @@ struct ConsoleShow {
 
     httplib::Result command(const std::string& body, httplib::Headers headers = {}) const
     {
+        return post("/api/command", body, std::move(headers));
+    }
+
+    httplib::Result post(const std::string& path, const std::string& body, httplib::Headers headers = {}) const
+    {
         headers.emplace("Origin", "http://" + host());
-        return client()->Post("/api/command", headers, body, "application/json");
+        return client()->Post(path.c_str(), headers, body, "application/json");
+    }
+
+    // The last datagram's first front lamp, once it is `wanted` or after a while.
+    LightColour front_colour_sent(const LightColour& wanted)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < deadline &&
+               (receiver.count() == 0 || first_front_colour(receiver.received().back()) != wanted)) {
+            std::this_thread::sleep_for(10ms);
+        }
+        return receiver.count() == 0 ? LightColour{} : first_front_colour(receiver.received().back());
     }
 
     void end_with_signal()
@@ -208,12 +230,7 @@ TEST(ConsoleRun, TheStreamFollowsTheShowAndACommandMovesIt)
     EXPECT_LT(moved["time"].get<double>(), 100.0);
     EXPECT_EQ(lamp_colour(moved["lamps"][0]), light_colour(1.0f));
     // The frame's datagram went out before its state was published.
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (first_front_colour(show.receiver.received().back()) != light_colour(1.0f) &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_EQ(first_front_colour(show.receiver.received().back()), light_colour(1.0f));
+    EXPECT_EQ(show.front_colour_sent(light_colour(1.0f)), light_colour(1.0f));
 
     // Paused, the time holds; a seek by goes from there.
     ASSERT_EQ(status_of(show.command(R"({"command": "pause"})")), 200);
@@ -275,6 +292,84 @@ TEST(ConsoleRun, WithoutRehearseTheTransportIsRefused)
     const json later = show.state_when([&](const json& state) { return state["time"].get<double>() > before + 0.2; });
     EXPECT_EQ(later["paused"], false);
     EXPECT_LT(later["time"].get<double>(), 40.0);
+    show.end_with_signal();
+}
+
+TEST(ConsoleRun, InARehearsalAnEditChangesTheLightsAndASaveWritesTheTrack)
+{
+    const std::string choreography = "# the fixture's lights\n"
+                                     "track LightFront\n"
+                                     "0s     0.5  step   # dim at the start\n"
+                                     "40s    1    step\n"
+                                     "100s   2.5  step\n";
+    ConsoleShow show("edit", {"--rehearse", "--from", "10"}, choreography);
+    show.wait_until_playing();
+    ASSERT_FALSE(HasFatalFailure());
+
+    // Held at 20 s (row 200), where the front plays the first key.
+    ASSERT_EQ(status_of(show.command(R"({"command": "pause"})")), 200);
+    ASSERT_EQ(status_of(show.command(R"({"command": "seek_to", "seconds": 20})")), 200);
+    const json held = show.state_when([](const json& state) { return state["paused"] == true && state["time"] == 20.0; });
+    EXPECT_EQ(lamp_colour(held["lamps"][0]), light_colour(0.5f));
+    ASSERT_EQ(held["edit"]["editable"], true) << held.dump();
+    const uint64_t revision = held["edit"]["revision"].get<uint64_t>();
+    const uint64_t tracksVersion = held["tracksVersion"].get<uint64_t>();
+
+    // The first key's value changed: the lights sent at that row follow.
+    const httplib::Result edited = show.post(
+        "/api/edit", R"({"baseRevision": )" + std::to_string(revision) +
+                         R"(, "changes": [{"track": "LightFront", "put": [{"row": 0, "value": 2.0, "interpolation": "step"}]}]})");
+    ASSERT_EQ(status_of(edited), 200) << (edited ? edited->body : "");
+    const json changed = show.state_when(
+        [](const json& state) { return lamp_colour(state["lamps"][0]) == light_colour(2.0f); });
+    EXPECT_EQ(changed["time"], 20.0);
+    EXPECT_GT(changed["tracksVersion"].get<uint64_t>(), tracksVersion);
+    EXPECT_EQ(changed["edit"]["unsaved"], true);
+    EXPECT_EQ(show.front_colour_sent(light_colour(2.0f)), light_colour(2.0f));
+    const json tracks = json::parse(show.client()->Get("/api/tracks")->body);
+    EXPECT_EQ(tracks["editRevision"], revision + 1);
+    bool found = false;
+    for (const json& track : tracks["tracks"]) {
+        if (track["name"] == "LightFront") {
+            found = true;
+            EXPECT_EQ(track["kind"], "light");
+            EXPECT_EQ(track["keys"][0], json::parse(R"({"row": 0, "value": 2.0, "interpolation": "step"})"));
+        }
+    }
+    EXPECT_TRUE(found) << tracks.dump();
+
+    // Saved: the track file holds the edited keys, the text its comment.
+    const httplib::Result saved = show.post("/api/save", "{}");
+    ASSERT_EQ(status_of(saved), 200) << (saved ? saved->body : "");
+    const TrackFileRead read =
+        read_track_file(default_track_file_io(), (show.folder.path() / "sync_LightFront.track").string().c_str());
+    ASSERT_EQ(read.verdict, TrackFileVerdict::whole);
+    const std::vector<TrackKey> keys(read.keys.get(), read.keys.get() + read.key_count);
+    const std::vector<TrackKey> expected = {{0, 2.0f, 0}, {400, 1.0f, 0}, {1000, 2.5f, 0}};
+    ASSERT_EQ(keys.size(), expected.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_TRUE(same_track_key(keys[i], expected[i])) << "key " << i;
+    }
+    const std::string text = read_text(show.folder.file("choreography.txt"));
+    EXPECT_NE(text.find("# dim at the start"), std::string::npos) << text;
+    EXPECT_NE(text.find("# the fixture's lights"), std::string::npos) << text;
+    EXPECT_EQ(show.state_when([](const json& state) { return state["edit"]["unsaved"] == false; })["edit"]["message"],
+              "saved choreography.txt and 1 track");
+
+    // An A-B loop: past B the show goes back to A.
+    ASSERT_EQ(status_of(show.command(R"({"command": "loop", "from": 30, "to": 31})")), 200);
+    ASSERT_EQ(status_of(show.command(R"({"command": "seek_to", "seconds": 30})")), 200);
+    ASSERT_EQ(status_of(show.command(R"({"command": "resume"})")), 200);
+    bool pastMiddle = false;
+    const json looped = show.state_when([&](const json& state) {
+        const double time = state["time"].get<double>();
+        pastMiddle = pastMiddle || time >= 30.5;
+        return pastMiddle && time < 30.5; // came back
+    });
+    EXPECT_GE(looped["time"].get<double>(), 30.0);
+    EXPECT_EQ(looped["loop"], json::parse(R"({"from": 30.0, "to": 31.0})"));
+    ASSERT_EQ(status_of(show.command(R"({"command": "loop_off"})")), 200);
+    EXPECT_TRUE(show.state_when([](const json& state) { return state["loop"].is_null(); })["loop"].is_null());
     show.end_with_signal();
 }
 

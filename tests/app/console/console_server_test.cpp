@@ -268,10 +268,11 @@ TEST(ConsoleServer, TracksAndValuesComeFromThePublishedTracks)
     Served served(false);
     const httplib::Result tracks = served.client()->Get("/api/tracks");
     ASSERT_EQ(status_of(tracks), 200);
-    EXPECT_EQ(json::parse(tracks->body), json::parse(R"({"version": 1, "lengthSeconds": 122.0, "rowsPerSecond": 10.0,
-        "tracks": [{"name": "PlanetRotation", "keys": [{"row": 0, "value": 0.0, "interpolation": "linear"},
+    EXPECT_EQ(json::parse(tracks->body), json::parse(R"({"version": 1, "editRevision": 0, "lengthSeconds": 122.0,
+        "rowsPerSecond": 10.0,
+        "tracks": [{"name": "PlanetRotation", "kind": "light", "keys": [{"row": 0, "value": 0.0, "interpolation": "linear"},
                                                        {"row": 100, "value": 10.0, "interpolation": "linear"}]},
-                   {"name": "LightFront", "keys": [{"row": 0, "value": 0.5, "interpolation": "step"},
+                   {"name": "LightFront", "kind": "light", "keys": [{"row": 0, "value": 0.5, "interpolation": "step"},
                                                    {"row": 400, "value": 1.0, "interpolation": "step"},
                                                    {"row": 1000, "value": 2.5, "interpolation": "ramp"}]}]})"));
 
