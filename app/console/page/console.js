@@ -789,13 +789,20 @@
     selection: new Map(),     // 'track row' -> {track, row}
     clipboard: null,          // {lanes: [{index, kind, keys: [{offset, value, interpolation}]}]}
     serverMessage: null,      // the state's last outcome line, shown once when it changes
+    shownEditable: null,      // whether the panel shows editing on
   };
   const grabPixels = 8;       // how near a key the pointer must be to take it
   const dragPixels = 3;       // a press that moves less than this is a click
   let drag = null;            // {mode: 'move' | 'box' | 'none', startX, startY, x, y, moved, adding, hit}
 
+  // The program edits only while rehearsing; without a text it could load
+  // it still says why and can load it again.
+  function editingPresent() {
+    return transportAllowed() && Boolean(model.state.edit);
+  }
+
   function editAllowed() {
-    return transportAllowed() && Boolean(model.state.edit) && model.state.edit.editable;
+    return editingPresent() && model.state.edit.editable;
   }
 
   function showEditMessage(text) {
@@ -873,6 +880,10 @@
   // The panel shows the selected keys' value and travel when they share one.
   function showSelection() {
     const keys = selectionList().map((key) => keyAtRow(trackByName(key.track), key.row));
+    if (model.state && model.state.edit && !model.state.edit.editable) {
+      document.getElementById('edit-lane').textContent = 'editing is off';
+      return;
+    }
     const label = (editing.lane || 'no lane chosen') +
       (keys.length ? ' · ' + keys.length + (keys.length === 1 ? ' key' : ' keys') + ' selected' : '');
     document.getElementById('edit-lane').textContent = label;
@@ -946,7 +957,7 @@
   // Undo, redo, save and reload: the program's keys are fetched afterwards.
   function sendAction(path, body, done) {
     return queueEdit(async () => {
-      if (!editAllowed()) return;
+      if (!editingPresent()) return;
       const result = await postJson(path, body);
       if (result.status !== 200) { refused(result); return; }
       if (result.answer.revision !== undefined) model.editRevision = result.answer.revision;
@@ -1277,10 +1288,16 @@
 
   function showEditState(state) {
     const allowed = editAllowed();
-    document.getElementById('edit-panel').hidden = !allowed;
+    const panel = document.getElementById('edit-panel');
+    panel.hidden = !editingPresent();
+    panel.classList.toggle('off', !allowed);
     document.getElementById('timeline').classList.toggle('editable', allowed);
-    if (!allowed) return;
+    if (panel.hidden) return;
     const edit = state.edit;
+    if (edit.editable !== editing.shownEditable) {
+      editing.shownEditable = edit.editable;
+      showSelection();
+    }
     document.getElementById('edit-unsaved').hidden = !edit.unsaved;
     showConflict(edit.conflict);
     document.getElementById('edit-undo').classList.toggle('idle', !edit.canUndo);
@@ -1339,9 +1356,11 @@
       'edit-reload': reload,
     };
     for (const [id, action] of Object.entries(buttons)) {
+      // Reloading is also the way to editing when the text could not be read.
+      const allowed = action === reload ? editingPresent : editAllowed;
       document.getElementById(id).addEventListener('click', (event) => {
         event.currentTarget.blur();
-        if (editAllowed()) action();
+        if (allowed()) action();
       });
     }
     document.getElementById('edit-value').addEventListener('keydown', (event) => {
