@@ -736,7 +736,9 @@ class ConsoleChecks:
         dragged = [key for key in original if key[0] != row] + [(new_row, fround(new_value), interpolation)]
         dragged.sort()
         self.wait_for_keys(name, dragged, 'after the drag')
-        check(self.page.selection() == [(name, new_row)], 'the selection after the drag: %s' % self.page.selection())
+        # The page selects the moved key once the program has answered it.
+        wait_until(lambda: self.page.selection() == [(name, new_row)],
+                   lambda: 'the selection after the drag: %s' % self.page.selection())
         self.wait_for_edit_state('after the drag', unsaved=True, canUndo=True)
         wait_until(lambda: self.page.shows('edit-unsaved'), 'the unsaved mark')
         self.front_colour_is(seconds, new_value, 'the dragged key at row %d' % new_row)
