@@ -403,6 +403,14 @@ class Page:
         """How many keys a lane has (read in one go: lanes are rebuilt with new keys)."""
         return int(self.script("return document.getElementById('lane-' + arguments[0]).dataset.keys;", name))
 
+    def type_into(self, element_id, text):
+        """Replaces a field's text, focused throughout (the page refills a
+        field that is not being typed in, as a clear() would leave it)."""
+        from selenium.webdriver.common.keys import Keys
+        field = self.element(element_id)
+        field.send_keys(Keys.CONTROL, 'a')
+        field.send_keys(text)
+
     def shows(self, element_id):
         return self.element(element_id).is_displayed()
 
@@ -615,9 +623,7 @@ class ConsoleChecks:
     def loop_follows_inputs(self):
         """Typed times set the repeat, the program shows it, #loop-off ends it."""
         for element_id, seconds in (('loop-from', '88'), ('loop-to', '92.5')):
-            field = self.page.element(element_id)
-            field.clear()
-            field.send_keys(seconds + '\n')
+            self.page.type_into(element_id, seconds + '\n')
         wait_until(lambda: self.api.state()['loop'] == {'from': 88.0, 'to': 92.5},
                    lambda: 'the repeat 88..92.5 (the program has %s)' % self.api.state()['loop'])
 
@@ -745,9 +751,7 @@ class ConsoleChecks:
 
         # The edit panel: value and travel of the selected key.
         from selenium.webdriver.support.ui import Select
-        field = self.page.element('edit-value')
-        field.clear()
-        field.send_keys('0.8')
+        self.page.type_into('edit-value', '0.8')
         Select(self.page.element('edit-interpolation')).select_by_value('linear')
         self.press('edit-apply')
         panelled = [key for key in dragged if key[0] != new_row] + [(new_row, fround(0.8), 'linear')]
