@@ -20,8 +20,8 @@ std::string save_choreography(const std::filesystem::path& folder, const std::st
             return path.filename().string() + ": cannot write the track file (" + problem + ")";
         }
     }
-    const std::string problem = write_whole_file(
-        folder / choreography_file, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    const std::string problem =
+        write_whole_file(folder / choreography_file, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
     if (!problem.empty()) {
         return std::string(choreography_file) + ": cannot write the text (" + problem + ")";
     }

@@ -54,8 +54,8 @@ TextKeys keys_of_text(const std::string& text)
 
 void put_key(std::vector<TrackKey>& keys, const TrackKey& key)
 {
-    const auto at = std::lower_bound(keys.begin(), keys.end(), key.row,
-                                     [](const TrackKey& k, int32_t row) { return k.row < row; });
+    const auto at =
+        std::lower_bound(keys.begin(), keys.end(), key.row, [](const TrackKey& k, int32_t row) { return k.row < row; });
     if (at != keys.end() && at->row == key.row) {
         *at = key;
     } else {

@@ -84,11 +84,11 @@ private:
     const std::filesystem::path folder_;
     mutable std::mutex mutex_;
     bool editable_ = false;
-    std::string loadedText_;                  // the text as on disk when loaded or saved
+    std::string loadedText_;                      // the text as on disk when loaded or saved
     std::vector<std::vector<TrackKey>> textKeys_; // the keys that text holds
     // The keys the track files hold, as far as known (not after a reload).
     std::vector<std::optional<std::vector<TrackKey>>> savedKeys_;
-    std::shared_ptr<EditedKeys> keys_;        // never changed once published
+    std::shared_ptr<EditedKeys> keys_; // never changed once published
     std::vector<HistoryEntry> undo_;
     std::vector<HistoryEntry> redo_;
     bool conflict_ = false;

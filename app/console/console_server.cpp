@@ -206,7 +206,8 @@ ConsoleServer::ConsoleServer(ConsoleState& state, ConsoleAccessRules rules, Edit
         ParsedEdit parsed = parse_edit_request(request.body);
         EditAnswer answer;
         if (const std::string* reason = std::get_if<std::string>(&parsed)) {
-            answer = {400, *reason};
+            answer.status = 400;
+            answer.error = *reason;
         } else if (const HistoryStep* step = std::get_if<HistoryStep>(&parsed)) {
             answer = edit_->move_in_history(*step);
         } else {

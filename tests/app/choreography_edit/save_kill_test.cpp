@@ -50,7 +50,8 @@ void expect_whole(const std::filesystem::path& path, const std::string& name)
     for (int track = 0; track < int(std::size(save_versions::tracks)); ++track) {
         if (name == track_file_name(save_versions::tracks[track]).string()) {
             const TrackFileRead read = read_track_file(default_track_file_io(), path.string().c_str());
-            EXPECT_TRUE(same_keys(read, save_versions::keys(0, track)) || same_keys(read, save_versions::keys(1, track)))
+            EXPECT_TRUE(same_keys(read, save_versions::keys(0, track)) ||
+                        same_keys(read, save_versions::keys(1, track)))
                 << path << ": " << track_file_problem(read) << ", " << read.key_count << " keys";
             return;
         }
@@ -82,7 +83,10 @@ TEST(ChoreographySave, AKillMidSaveLeavesEveryFileWholeOldOrNew)
 
     for (int kill = 0; kill < kills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
-        ProgramRun run({SAVE_LOOP_PROGRAM, root.path(), true, {}, {folder.string()}});
+        // A working folder of its own for each run: its output file is never an earlier run's.
+        const std::filesystem::path working = root.path() / ("run-" + std::to_string(kill));
+        std::filesystem::create_directory(working);
+        ProgramRun run({SAVE_LOOP_PROGRAM, working, true, {}, {folder.string()}});
         ASSERT_TRUE(run.started());
         // A different number of whole saves before each kill.
         const int wanted = 1 + kill % 5;
@@ -90,7 +94,7 @@ TEST(ChoreographySave, AKillMidSaveLeavesEveryFileWholeOldOrNew)
         while (saves_said(run.output()) < wanted && !run.has_exited() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(1ms);
         }
-        ASSERT_GE(saves_said(run.output()), wanted) << run.output();
+        ASSERT_GE(saves_said(run.output()), wanted) << run.ending() << ": " << run.output();
         // Then a little later each time, so that the kills fall at different
         // points of a save (what is asserted does not depend on where).
         std::this_thread::sleep_for(std::chrono::microseconds(kill * 700 % 15000));

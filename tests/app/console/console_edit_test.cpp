@@ -162,8 +162,8 @@ int status_of(const httplib::Result& result)
 std::string put_front(uint64_t base, int row, double value, const std::string& interpolation = "step")
 {
     return R"({"baseRevision": )" + std::to_string(base) + R"(, "changes": [{"track": "LightFront", "put": [{"row": )" +
-           std::to_string(row) + R"(, "value": )" + std::to_string(value) + R"(, "interpolation": ")" +
-           interpolation + R"("}]}]})";
+           std::to_string(row) + R"(, "value": )" + std::to_string(value) + R"(, "interpolation": ")" + interpolation +
+           R"("}]}]})";
 }
 
 struct RefusedEdit {
@@ -195,18 +195,23 @@ std::vector<RefusedEdit> refused_edits()
          "\"lightfront\" is not one of the production's tracks"},
         {"an unknown key in a change", change + R"({"track": "Z", "move": [10]}]})", 400,
          "unknown key \"move\" in a change"},
-        {"a row not an integer", change + R"({"track": "Z", "put": [{"row": 160.5, "value": 1, "interpolation": "step"}]}]})",
-         400, "track Z: a row is an integer from 0 to 1220"},
-        {"a row before the start", change + R"({"track": "Z", "put": [{"row": -1, "value": 1, "interpolation": "step"}]}]})",
-         400, "track Z: a row is an integer from 0 to 1220"},
-        {"a row past the end", change + R"({"track": "Z", "put": [{"row": 1221, "value": 1, "interpolation": "step"}]}]})",
-         400, "track Z: a row is an integer from 0 to 1220"},
+        {"a row not an integer",
+         change + R"({"track": "Z", "put": [{"row": 160.5, "value": 1, "interpolation": "step"}]}]})", 400,
+         "track Z: a row is an integer from 0 to 1220"},
+        {"a row before the start",
+         change + R"({"track": "Z", "put": [{"row": -1, "value": 1, "interpolation": "step"}]}]})", 400,
+         "track Z: a row is an integer from 0 to 1220"},
+        {"a row past the end",
+         change + R"({"track": "Z", "put": [{"row": 1221, "value": 1, "interpolation": "step"}]}]})", 400,
+         "track Z: a row is an integer from 0 to 1220"},
         {"a removed row past the end", change + R"({"track": "Z", "remove": [5000]}]})", 400,
          "track Z: a row is an integer from 0 to 1220"},
-        {"a value not a number", change + R"({"track": "Z", "put": [{"row": 5, "value": "1", "interpolation": "step"}]}]})",
-         400, "track Z: a value is a finite number"},
-        {"a value beyond a float", change + R"({"track": "Z", "put": [{"row": 5, "value": 1e300, "interpolation": "step"}]}]})",
-         400, "track Z: a value is a finite number"},
+        {"a value not a number",
+         change + R"({"track": "Z", "put": [{"row": 5, "value": "1", "interpolation": "step"}]}]})", 400,
+         "track Z: a value is a finite number"},
+        {"a value beyond a float",
+         change + R"({"track": "Z", "put": [{"row": 5, "value": 1e300, "interpolation": "step"}]}]})", 400,
+         "track Z: a value is a finite number"},
         {"a value missing", change + R"({"track": "Z", "put": [{"row": 5, "interpolation": "step"}]}]})", 400,
          "track Z: a value is a finite number"},
         {"an unknown interpolation",
@@ -284,7 +289,8 @@ TEST(ConsoleEdit, WithoutARehearsalOrATextEditingIsRefused)
 {
     EditServed noSession(choreography, false);
     for (const char* path : {"/api/edit", "/api/save", "/api/reload"}) {
-        const httplib::Result result = noSession.post(path, path == std::string("/api/edit") ? put_front(1, 5, 2) : "{}");
+        const httplib::Result result =
+            noSession.post(path, path == std::string("/api/edit") ? put_front(1, 5, 2) : "{}");
         ASSERT_EQ(status_of(result), 409) << path;
         EXPECT_EQ(json::parse(result->body), json({{"error", "editing needs --rehearse"}}));
     }
@@ -293,8 +299,7 @@ TEST(ConsoleEdit, WithoutARehearsalOrATextEditingIsRefused)
     EditServed noText("");
     const httplib::Result result = noText.post("/api/edit", put_front(0, 5, 2));
     ASSERT_EQ(status_of(result), 409);
-    EXPECT_EQ(json::parse(result->body),
-              json({{"error", "no choreography.txt beside the tracks: editing is off"}}));
+    EXPECT_EQ(json::parse(result->body), json({{"error", "no choreography.txt beside the tracks: editing is off"}}));
     EXPECT_EQ(status_of(noText.post("/api/save", "{}")), 409);
     EXPECT_EQ(noText.edit_state()["editable"], false);
     EXPECT_EQ(noText.edit_state()["message"], "no choreography.txt beside the tracks: editing is off");
@@ -312,8 +317,8 @@ TEST(ConsoleEdit, AnEditChangesTheKeysAndUndoRedoMoveThroughThem)
     EXPECT_EQ(served.get("/api/values?time=10")["values"]["LightFront"], 0.5);
 
     // A move: the key at 40 s goes to 20 s, with another value.
-    const httplib::Result moved = served.post(
-        "/api/edit", R"({"baseRevision": 1, "changes": [{"track": "LightFront", "remove": [400],
+    const httplib::Result moved =
+        served.post("/api/edit", R"({"baseRevision": 1, "changes": [{"track": "LightFront", "remove": [400],
                         "put": [{"row": 200, "value": 1.5, "interpolation": "linear"}]}]})");
     ASSERT_EQ(status_of(moved), 200) << moved->body;
     EXPECT_EQ(json::parse(moved->body), json({{"ok", true}, {"revision", 2}}));
@@ -332,7 +337,8 @@ TEST(ConsoleEdit, AnEditChangesTheKeysAndUndoRedoMoveThroughThem)
     // Two tracks in one step; both undone at once.
     ASSERT_EQ(status_of(served.post("/api/edit", R"({"baseRevision": 2, "changes": [
         {"track": "Z", "put": [{"row": 10, "value": 0.25, "interpolation": "ramp"}]},
-        {"track": "LightFront", "remove": [0]}]})")), 200);
+        {"track": "LightFront", "remove": [0]}]})")),
+              200);
     expect_keys(served.shown_keys("Z"), {{10, 0.25f, 3}, {26, 1.0f, 0}});
     expect_keys(served.shown_keys("LightFront"), {{200, 1.5f, 1}, {1000, 2.5f, 0}});
 
@@ -384,8 +390,9 @@ TEST(ConsoleEdit, ASaveWritesTheTextAndTheChangedTracksWhole)
     EXPECT_EQ(edit["message"], "saved choreography.txt and 1 track");
 
     // Saved again after another edit: the text from the saved one on.
-    ASSERT_EQ(status_of(served.post("/api/edit", R"({"baseRevision": 3, "changes": [{"track": "Z", "remove": [26]}]})")),
-              200);
+    ASSERT_EQ(
+        status_of(served.post("/api/edit", R"({"baseRevision": 3, "changes": [{"track": "Z", "remove": [26]}]})")),
+        200);
     ASSERT_EQ(status_of(served.post("/api/save", "{}")), 200);
     const std::string again = read_text(served.folder.file(choreography_file));
     expect_keys(text_keys(again, "LightFront"), edited);
@@ -429,7 +436,8 @@ TEST(ConsoleEdit, ATextChangedOnDiskIsNeverOverwrittenAndCanBeLoaded)
     replace_whole(served.folder.file(choreography_file), std::vector<unsigned char>{'t', 'r', 'a', 'c', 'k', '\n'});
     const httplib::Result bad = served.post("/api/reload", "{}");
     ASSERT_EQ(status_of(bad), 422);
-    EXPECT_EQ(json::parse(bad->body), json({{"error", "choreography.txt:1: 'track' needs one name, as in: track planetX"}}));
+    EXPECT_EQ(json::parse(bad->body),
+              json({{"error", "choreography.txt:1: 'track' needs one name, as in: track planetX"}}));
     EXPECT_EQ(served.edit_state()["revision"], 3);
     expect_keys(served.shown_keys("Z"), {{10, 0.0f, 2}, {26, 3.0f, 0}});
 }
@@ -466,7 +474,8 @@ TEST(ConsoleEdit, AnEditPastTheKeyCapIsRefused)
     EXPECT_EQ(served.edit_state()["revision"], 1);
     // Putting a key on a row that has one keeps the count.
     EXPECT_EQ(status_of(served.post("/api/edit", R"({"baseRevision": 1, "changes": [{"track": "planetX",
-        "put": [{"row": 0, "value": 2, "interpolation": "step"}]}]})")), 200);
+        "put": [{"row": 0, "value": 2, "interpolation": "step"}]}]})")),
+              200);
 }
 
 TEST(ConsoleEdit, TheStateShowsTheLoopAndTheEditStatus)
