@@ -352,6 +352,8 @@
     view.span = Math.min(Math.max(view.span, smallestSpan), model.lengthSeconds);
     view.start = anchorSeconds - anchorShare * view.span;
     clampView();
+    // Settled at once, not at the next state: keys stay where they are drawn.
+    if (model.state) followPlayHead(model.state.time);
     placePlayHead();
     requestDraw();
   }

@@ -734,6 +734,9 @@ class ConsoleChecks:
         self.press('zoom-all')
         for _ in range(3):
             self.press('zoom-in')
+        # The view holds still once the play head is where following leaves it.
+        wait_until(lambda: self.page.view()[0] <= row / 10 <= self.page.view()[0] + 0.95 * (
+            self.page.view()[1] - self.page.view()[0]), lambda: 'the view %s..%s to settle' % self.page.view()[:2])
         new_row, new_value, value_before = self.drag_key(name, row, -24, -8)
         check(new_row < row and new_value > old_value, 'the drag goes to row %d, value %r' % (new_row, new_value))
         seconds = new_row / 10
