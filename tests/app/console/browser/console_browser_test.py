@@ -14,11 +14,21 @@ Checks, against the datagrams the program sends and its own API:
   - a track file rewritten on disk changes its lane (tracks version, keys,
     values and picture);
   - the lanes evaluate every track exactly as the program does;
-  - the page fits a tablet's width.
+  - the page fits a tablet's width;
+  - the A–B repeat follows its inputs and a Shift-drag on the ruler;
+  - editing: a light key dragged on the timeline and changed in the edit
+    panel changes the datagram's colour at its row; a save writes tracks that
+    read back (track-dump) to the program's keys and that the compiler makes
+    from the saved text, whose comments stay; undo restores each step in
+    turn; a save after the text changed on disk is refused and leaves the
+    file as written, and loading the new text shows it; another client's
+    edit shows on the page, a stale one is refused; a clicked key goes with
+    the Delete key.
 It also saves a screenshot of the console for the README.
 """
 import argparse
 import json
+import math
 import os
 import shutil
 import signal
@@ -29,6 +39,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.error
 import urllib.request
 
 SKIP = 77
@@ -36,6 +47,7 @@ WAIT_SECONDS = 20.0  # generous: the machine is small and shared
 TOKEN = '0123456789abcdef0123456789abcdef'
 SCREEN = (1280, 720)
 TABLET = (820, 1180)
+PICTURE = (1280, 900)
 LENGTH_SECONDS = 122.0
 
 # The lights datagram: header, then 24 entries of 0x01, id, 0x00, r, g, b.
@@ -188,8 +200,26 @@ class Api:
         with urllib.request.urlopen(request, timeout=10) as response:
             return json.loads(response.read())
 
+    def post(self, path, body):
+        """(status, answer) for a state-changing request, refusals included."""
+        request = urllib.request.Request(self.base + path, data=json.dumps(body).encode(),
+                                         headers={'Authorization': 'Bearer ' + TOKEN,
+                                                  'Content-Type': 'application/json'})
+        try:
+            with urllib.request.urlopen(request, timeout=10) as response:
+                return response.status, json.loads(response.read())
+        except urllib.error.HTTPError as error:
+            return error.code, json.loads(error.read() or b'{}')
+
     def state(self):
         return self.get('/api/state')
+
+    def keys(self, name):
+        """A track's keys as the program plays them: (row, binary32 value, interpolation)."""
+        for track in self.get('/api/tracks')['tracks']:
+            if track['name'] == name:
+                return [(key['row'], fround(key['value']), key['interpolation']) for key in track['keys']]
+        raise Failure('no track %s' % name)
 
     def values(self, seconds):
         return self.get('/api/values?time=%.3f' % seconds)['values']
@@ -237,6 +267,44 @@ def write_track(path, keys):
     with open(part, 'wb') as out:
         out.write(data)
     os.replace(part, path)
+
+
+def dumped_keys(track_dump, path):
+    """A track file's keys as track-dump reads them back: (row, value, interpolation)."""
+    result = subprocess.run([track_dump, path], capture_output=True, text=True, timeout=60)
+    check(result.returncode == 0, 'track-dump %s: %s' % (path, result.stderr))
+    keys = []
+    for line in result.stdout.splitlines():
+        if line.startswith('#'):
+            continue
+        parts = line.split()
+        check(len(parts) == 5 and parts[0] == 'row', 'track-dump line %r' % line)
+        # The shortest text that reads back as the same binary32 value.
+        keys.append((int(parts[1]), fround(float(parts[3])), parts[4]))
+    return keys
+
+
+def compiled_track(track_compiler, text_path, name, folder):
+    """The bytes the compiler makes of one track from a choreography text."""
+    out = tempfile.mkdtemp(prefix='compiled-', dir=folder)
+    result = subprocess.run([track_compiler, text_path, out], capture_output=True, text=True, timeout=60)
+    check(result.returncode == 0, 'track-compiler %s: %s' % (text_path, result.stdout + result.stderr))
+    with open(os.path.join(out, 'sync_%s.track' % name), 'rb') as track:
+        return track.read()
+
+
+def read_bytes(path):
+    with open(path, 'rb') as source:
+        return source.read()
+
+
+def comment_lines(text):
+    return [line for line in text.splitlines() if line.lstrip().startswith('#')]
+
+
+def js_round(value):
+    """JavaScript's Math.round: halves go up."""
+    return math.floor(value + 0.5)
 
 
 # ------------------------------------------------------------------ the browser
@@ -295,6 +363,56 @@ class Page:
 
     def value_at(self, name, seconds):
         return self.script('return window.zarmunConsole.valueAt(arguments[0], arguments[1]);', name, seconds)
+
+    def key_position(self, name, row):
+        """Where the page draws a key, in client pixels (None when out of view)."""
+        return self.script('return window.consoleTimeline.keyScreenPosition(arguments[0], arguments[1]);', name, row)
+
+    def selection(self):
+        return [(key['track'], key['row']) for key in self.script('return window.consoleTimeline.selection();')]
+
+    def pointer(self, points, shift=False):
+        """Presses at the first point, moves through the others and lets go
+        there (client pixels), Shift held throughout when asked."""
+        from selenium.webdriver.common.actions.action_builder import ActionBuilder
+        from selenium.webdriver.common.keys import Keys
+        actions = ActionBuilder(self.browser)
+        mouse = actions.pointer_action
+        keyboard = actions.key_action
+        if shift:
+            keyboard.key_down(Keys.SHIFT)
+            mouse.pause(0)
+        steps = [lambda: mouse.move_to_location(int(points[0][0]), int(points[0][1])), mouse.pointer_down]
+        steps += [lambda x=x, y=y: mouse.move_to_location(int(x), int(y)) for x, y in points[1:]]
+        steps.append(mouse.pointer_up)
+        for step in steps:
+            step()
+            keyboard.pause(0)
+        if shift:
+            keyboard.key_up(Keys.SHIFT)
+            mouse.pause(0)
+        actions.perform()
+
+    def view(self):
+        """The ruler's time span and the timeline's width in pixels."""
+        ruler = self.element('ruler')
+        return (float(ruler.get_attribute('data-view-start')), float(ruler.get_attribute('data-view-end')),
+                self.script("return document.getElementById('timeline').clientWidth;"))
+
+    def lane_keys(self, name):
+        """How many keys a lane has (read in one go: lanes are rebuilt with new keys)."""
+        return int(self.script("return document.getElementById('lane-' + arguments[0]).dataset.keys;", name))
+
+    def type_into(self, element_id, text):
+        """Replaces a field's text, focused throughout (the page refills a
+        field that is not being typed in, as a clear() would leave it)."""
+        from selenium.webdriver.common.keys import Keys
+        field = self.element(element_id)
+        field.send_keys(Keys.CONTROL, 'a')
+        field.send_keys(text)
+
+    def shows(self, element_id):
+        return self.element(element_id).is_displayed()
 
     def timeline_picture(self):
         return self.script("return document.getElementById('timeline').toDataURL();")
@@ -500,6 +618,224 @@ class ConsoleChecks:
         commands = [error for error in self.page.errors() if '/api/command' in error]
         check(not commands, 'the page sent commands to a show: %s' % commands)
 
+    # -------------------------------------------------------------- A–B repeat
+
+    def loop_follows_inputs(self):
+        """Typed times set the repeat, the program shows it, #loop-off ends it."""
+        for element_id, seconds in (('loop-from', '88'), ('loop-to', '92.5')):
+            self.page.type_into(element_id, seconds + '\n')
+        wait_until(lambda: self.api.state()['loop'] == {'from': 88.0, 'to': 92.5},
+                   lambda: 'the repeat 88..92.5 (the program has %s)' % self.api.state()['loop'])
+
+    def loop_off(self):
+        self.press('loop-off')
+        wait_until(lambda: self.api.state()['loop'] is None, 'the repeat to end')
+        wait_until(lambda: self.page.element('loop-from').get_attribute('value') == '', 'the repeat inputs to empty')
+
+    def loop_from_ruler_drag(self):
+        """Shift-dragging on the ruler sets the repeat to the rows under the
+        press and the release; it does not seek (the paused time is inside
+        the repeat, which the program would otherwise jump into)."""
+        self.press('zoom-all')
+        start, end, width = self.page.view()
+        check(start == 0 and end == LENGTH_SECONDS, 'the whole production is %s..%s on the ruler' % (start, end))
+        held = float(self.page.shown()[0])
+        box = self.page.script("return document.getElementById('ruler').getBoundingClientRect().toJSON();")
+        left, right = round(width * 0.6), round(width * 0.8)
+        check(left / width * end < held < right / width * end, 'the time %.1f s is not in the drag' % held)
+        y = box['top'] + box['height'] / 2
+        self.page.pointer([(box['left'] + left, y), (box['left'] + (left + right) / 2, y), (box['left'] + right, y)],
+                          shift=True)
+        loop = wait_until(lambda: self.api.state()['loop'], 'the repeat from the ruler')
+        tolerance = 0.5 * (end - start) / width + 0.05 + 1e-9
+        for name, offset in (('from', left), ('to', right)):
+            near = start + offset / width * (end - start)
+            check(abs(loop[name] - near) <= tolerance and abs(loop[name] * 10 - round(loop[name] * 10)) < 1e-6,
+                  'the repeat %s %.3f s, the drag at %.3f s' % (name, loop[name], near))
+        check(abs(self.api.state()['time'] - held) < 0.0015, 'a Shift-drag on the ruler moved the time')
+        print('console_browser_test: a Shift-drag on the ruler set the repeat %.1f..%.1f s' % (loop['from'], loop['to']))
+        self.loop_off()
+
+    # -------------------------------------------------------------- editing
+
+    def front_colour_is(self, seconds, value, what):
+        """Paused at `seconds`, the front lamps on the page come to the colour
+        of the light value `value`, and the datagrams sent from then on carry
+        the page's colours. Returns that colour."""
+        self.api.command({'command': 'seek_to', 'seconds': seconds})
+        self.wait_for_time(seconds, what)
+        expected = light_colour(value)
+        front = [lamp['id'] for lamp in self.api.state()['lamps'] if lamp['group'] == 'front']
+
+        def front_colours():
+            lamps = self.page.lamps()
+            return {lamps[light_id] for light_id in front}
+
+        def front_shows():
+            colours = front_colours()
+            return len(colours) == 1 and all(abs(a - b) <= 1 for a, b in zip(next(iter(colours)), expected))
+        wait_until(front_shows, lambda: '%s: the front lamps are %s; the value %r gives %s' % (
+            what, front_colours(), value, expected))
+        lamps = self.lamps_match_datagram(what)
+        return lamps[front[0]]
+
+    def wait_for_keys(self, name, expected, what):
+        def differences():
+            keys = self.api.keys(name)
+            return '%s: %s has %s, not %s (the page selects %s and says %r)' % (
+                what, name, [key for key in keys if key not in expected], [key for key in expected if key not in keys],
+                self.page.selection(), self.page.element('edit-message').text)
+        wait_until(lambda: self.api.keys(name) == expected, differences)
+
+    def wait_for_edit_state(self, what, **expected):
+        wait_until(lambda: all(self.api.state()['edit'][name] == value for name, value in expected.items()),
+                   lambda: '%s: the edit state %s, expected %s' % (what, self.api.state()['edit'], expected))
+
+    def drag_key(self, name, row, dx, dy):
+        """Drags a key by (dx, dy) pixels; returns the row and value the page
+        makes of it (whole rows in time; in value, the lane's value range over
+        its drawn height less the 4-pixel margins, to 3 decimals) and the
+        track's value at that row before the drag."""
+        position = wait_until(lambda: self.page.key_position(name, row), '%s row %d in view' % (name, row))
+        start, end, width = self.page.view()
+        lane_height = float(self.page.script(
+            "return getComputedStyle(document.documentElement).getPropertyValue('--lane-height');").strip()[:-2])
+        keys = self.api.keys(name)
+        values = [value for _row, value, _interpolation in keys]
+        low, high = min(values), max(values)
+        if high - low < 1e-6:
+            low, high = low - 0.5, high + 0.5
+        old_value = next(value for key_row, value, _interpolation in keys if key_row == row)
+        new_row = min(max(row + js_round(dx / width * (end - start) * 10), 0), int(LENGTH_SECONDS * 10))
+        new_value = js_round((old_value - dy * (high - low) / (lane_height - 8)) * 1000) / 1000
+        value_before = self.api.values(new_row / 10)[name]
+        x, y = int(position['x']), int(position['y'])
+        self.page.pointer([(x, y), (x + dx / 2, y + dy / 2), (x + dx, y + dy)])
+        return new_row, new_value, value_before
+
+    def edit_light_key(self, folder, tools):
+        """The light key's whole round: drag, panel, save, undo, conflict."""
+        name = 'LightFront'
+        text_path = os.path.join(folder, 'choreography.txt')
+        track_path = os.path.join(folder, 'sync_%s.track' % name)
+        text_before = read_bytes(text_path).decode('utf-8')
+        wait_until(lambda: self.page.shows('edit-panel'), 'the edit panel')
+        state = self.api.state()['edit']
+        check(state['editable'] and not state['unsaved'] and not state['conflict'],
+              'the edit state at start: %s' % state)
+        original = self.api.keys(name)
+        # Its last key, far from the one before it, so a drag takes it alone.
+        row, old_value, interpolation = original[-1]
+        check(row - original[-2][0] >= 50, '%s keys %s' % (name, original[-2:]))
+
+        self.pause()
+        self.api.command({'command': 'seek_to', 'seconds': row / 10})
+        self.wait_for_time(row / 10, 'at the key')
+        self.press('zoom-all')
+        for _ in range(3):
+            self.press('zoom-in')
+        # The view holds still once the play head is where following leaves it.
+        wait_until(lambda: self.page.view()[0] <= row / 10 <= self.page.view()[0] + 0.95 * (
+            self.page.view()[1] - self.page.view()[0]), lambda: 'the view %s..%s to settle' % self.page.view()[:2])
+        new_row, new_value, value_before = self.drag_key(name, row, -24, -8)
+        check(new_row < row and new_value > old_value, 'the drag goes to row %d, value %r' % (new_row, new_value))
+        seconds = new_row / 10
+        check(max(abs(a - b) for a, b in zip(light_colour(value_before), light_colour(new_value))) > 1,
+              'the drag would not change the colour at row %d' % new_row)
+        dragged = [key for key in original if key[0] != row] + [(new_row, fround(new_value), interpolation)]
+        dragged.sort()
+        self.wait_for_keys(name, dragged, 'after the drag')
+        # The page selects the moved key once the program has answered it.
+        wait_until(lambda: self.page.selection() == [(name, new_row)],
+                   lambda: 'the selection after the drag: %s' % self.page.selection())
+        self.wait_for_edit_state('after the drag', unsaved=True, canUndo=True)
+        wait_until(lambda: self.page.shows('edit-unsaved'), 'the unsaved mark')
+        self.front_colour_is(seconds, new_value, 'the dragged key at row %d' % new_row)
+
+        # The edit panel: value and travel of the selected key.
+        from selenium.webdriver.support.ui import Select
+        self.page.type_into('edit-value', '0.8')
+        Select(self.page.element('edit-interpolation')).select_by_value('linear')
+        self.press('edit-apply')
+        panelled = [key for key in dragged if key[0] != new_row] + [(new_row, fround(0.8), 'linear')]
+        panelled.sort()
+        self.wait_for_keys(name, panelled, 'after the panel')
+        self.front_colour_is(seconds, 0.8, 'the panel\'s value')
+
+        # Saved: the track file reads back to the program's keys, the saved
+        # text compiles to the same file, and every comment stays.
+        self.press('edit-save')
+        self.wait_for_edit_state('after the save', unsaved=False)
+        wait_until(lambda: not self.page.shows('edit-unsaved'), 'the unsaved mark to go')
+        wait_until(lambda: 'saved' in self.page.element('edit-message').text,
+                   lambda: 'the save\'s message (the page says %r)' % self.page.element('edit-message').text)
+        dumped = dumped_keys(tools.track_dump, track_path)
+        check(dumped == panelled, 'the saved %s reads back as %d keys, %s not as expected, %s missing' % (
+            track_path, len(dumped), [key for key in dumped if key not in panelled],
+            [key for key in panelled if key not in dumped]))
+        saved_text = read_bytes(text_path)
+        saved_track = read_bytes(track_path)
+        check(compiled_track(tools.track_compiler, text_path, name, folder) == saved_track,
+              'the saved text does not compile to the saved %s' % track_path)
+        check(comment_lines(saved_text.decode('utf-8')) == comment_lines(text_before),
+              'the saved text lost or moved comments')
+
+        # Undo: the panel's step, then the drag's, each with its colour.
+        self.press('edit-undo')
+        self.wait_for_keys(name, dragged, 'after one undo')
+        self.front_colour_is(seconds, new_value, 'one undo')
+        self.press('edit-undo')
+        self.wait_for_keys(name, original, 'after two undos')
+        self.front_colour_is(seconds, value_before, 'two undos')
+        self.wait_for_edit_state('after two undos', unsaved=True, canRedo=True)
+
+        # The text changed on disk: the save is refused, nothing is written,
+        # and the page offers the new text.
+        by_hand = saved_text + b'# tuned by hand in a text editor\n'
+        with open(text_path, 'wb') as out:
+            out.write(by_hand)
+        self.press('edit-save')
+        wait_until(lambda: self.page.shows('edit-conflict'), 'the conflict banner')
+        wait_until(lambda: 'changed on disk' in self.page.element('edit-message').text,
+                   lambda: 'the refusal (the page says %r)' % self.page.element('edit-message').text)
+        self.wait_for_edit_state('after the refused save', conflict=True, unsaved=True)
+        check(read_bytes(text_path) == by_hand, 'a refused save changed choreography.txt')
+        check(read_bytes(track_path) == saved_track, 'a refused save changed %s' % track_path)
+        check(self.page.script("return document.getElementById('edit-reload').closest('#edit-conflict') !== null;"),
+              'the conflict banner without the button to load the new text')
+        self.press('edit-reload')
+        self.wait_for_edit_state('after loading the new text', conflict=False, unsaved=False, canUndo=False)
+        wait_until(lambda: not self.page.shows('edit-conflict'), 'the conflict banner to go')
+        self.wait_for_keys(name, panelled, 'after loading the new text')
+        wait_until(lambda: self.page.value_at(name, seconds) == fround(0.8), 'the page to show the new text\'s keys')
+        check(read_bytes(text_path) == by_hand, 'loading the text changed it')
+
+    def edits_of_another_client(self):
+        """Another client's edit shows on the page; a stale one is refused;
+        the page deletes a clicked key with the Delete key."""
+        from selenium.webdriver.common.keys import Keys
+        name, row, value = 'LightLeft', 80, 0.9
+        before = self.api.keys(name)
+        check(all(key[0] != row for key in before), '%s has a key at row %d already' % (name, row))
+        base = self.api.get('/api/tracks')['editRevision']
+        change = {'track': name, 'remove': [], 'put': [{'row': row, 'value': value, 'interpolation': 'step'}]}
+        status, answer = self.api.post('/api/edit', {'baseRevision': base, 'changes': [change]})
+        check(status == 200 and answer['revision'] > base, 'another client\'s edit: %d %s' % (status, answer))
+        wait_until(lambda: self.page.lane_keys(name) == len(before) + 1, 'the other client\'s key on the page')
+        check(self.page.value_at(name, row / 10) == fround(value), 'the page\'s %s at row %d' % (name, row))
+        status, answer = self.api.post('/api/edit', {'baseRevision': base, 'changes': [change]})
+        check(status == 409 and 'changed meanwhile' in answer.get('error', ''), 'a stale edit: %d %s' % (status, answer))
+
+        self.press('zoom-all')
+        position = wait_until(lambda: self.page.key_position(name, row), 'the other client\'s key in view')
+        self.page.pointer([(position['x'], position['y'])])
+        wait_until(lambda: self.page.selection() == [(name, row)],
+                   lambda: 'the clicked key selected (the page has %s)' % self.page.selection())
+        self.key(Keys.DELETE)
+        self.wait_for_keys(name, before, 'after Delete')
+        wait_until(lambda: self.page.lane_keys(name) == len(before), 'the page without the deleted key')
+        check(self.page.selection() == [], 'a deleted key still selected')
+
     def fits_tablet(self):
         set_viewport(self.page.browser, TABLET)
         fits = wait_until(lambda: self.page.script(
@@ -546,13 +882,30 @@ def run(arguments, folder):
         api.command({'command': 'seek_to', 'seconds': 90.0})
         checks.wait_for_time(90.0, 'the screenshot')
         checks.lamps_match_datagram('at 90 s')
-        page.element('zoom-in').click()
+        for _ in range(3):
+            page.element('zoom-in').click()
+        checks.loop_follows_inputs()
+        # Tall enough to show the edit panel, a key of the beat selected.
+        set_viewport(browser, PICTURE)
+        position = wait_until(lambda: page.key_position('LightFront', 900), 'the key at 90 s in view')
+        page.pointer([(position['x'], position['y'])])
+        wait_until(lambda: page.selection() == [('LightFront', 900)], 'the key at 90 s selected')
         time.sleep(0.5)  # one more frame drawn after the zoom, for the picture only
         browser.save_screenshot(arguments.screenshot)
+        set_viewport(browser, SCREEN)
+        checks.loop_off()
+        checks.loop_from_ruler_drag()
 
         checks.rewritten_track_changes_lane(production)
         errors = page.errors()
         check(not errors, 'the browser reported: %s' % errors)
+
+        checks.edit_light_key(production, arguments)
+        checks.edits_of_another_client()
+        # The refused save is the one request the page saw fail.
+        errors = page.errors()
+        check(len(errors) == 1 and '/api/save' in errors[0] and '409' in errors[0],
+              'the browser reported: %s' % errors)
 
         # The program gone, the page says so; started again, as a show without
         # the transport, the page follows the new run by itself and offers no
@@ -579,6 +932,8 @@ def main():
     parser.add_argument('--program', required=True)
     parser.add_argument('--production', required=True)
     parser.add_argument('--screenshot', required=True)
+    parser.add_argument('--track-dump', required=True)
+    parser.add_argument('--track-compiler', required=True)
     arguments = parser.parse_args()
     if os.geteuid() != 0:
         print('console_browser_test: skipped: the test needs a network namespace (root)')
