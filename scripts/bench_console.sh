@@ -56,6 +56,7 @@ measure_pair() {
     pages_pid=$!
   fi
   # The clients connect while the show plays, before the turns.
+  local warm_up_start; warm_up_start=$(now)
   kill -CONT "${side_pid[$1]}"
   sleep 1
   if [ -n "$pages_pid" ]; then
@@ -66,6 +67,7 @@ measure_pair() {
     done
   fi
   kill -STOP "${side_pid[$1]}"
+  local warm_up_seconds; warm_up_seconds=$(calc "$(now) - $warm_up_start" 3)
   side_seconds[base]=0 side_frames[base]=0
   local base_ticks case_ticks base_helpers case_helpers
   base_ticks=$(cpu_ticks base) case_ticks=$(cpu_ticks "$1")
@@ -83,7 +85,9 @@ measure_pair() {
     kill "$pages_pid"
     wait "$pages_pid" || true
     [ "$(wc -l < "$work/pages.txt")" = "$pages" ] || { echo "the pages said:"; cat "$work/pages.txt"; exit 1; }
-    rate=$(awk -v played="${side_seconds[$1]}" '{ s += $1 } END { printf "%.1f", s / NR / played }' "$work/pages.txt")
+    # The pages read from their start, the warm-up included.
+    rate=$(awk -v played="$(calc "${side_seconds[$1]} + $warm_up_seconds" 3)" '{ s += $1 } END { printf "%.1f", s / NR / played }' \
+      "$work/pages.txt")
   fi
   stop_side "$1"
   local hz; hz=$(getconf CLK_TCK)

@@ -195,12 +195,7 @@ ConsoleServer::ConsoleServer(ConsoleState& state, ConsoleAccessRules rules, Edit
     // Editing: each answer says what became of the request; a refusal
     // changes nothing.
     server.Post(edit_path, [this](const httplib::Request& request, httplib::Response& response) {
-        if (too_large(request)) {
-            answer_error(response, 413, status_line(413));
-            return;
-        }
-        if (edit_ == nullptr) {
-            answer_error(response, 409, "editing needs --rehearse");
+        if (refuse_edit_request(request, response)) {
             return;
         }
         ParsedEdit parsed = parse_edit_request(request.body);
@@ -266,15 +261,23 @@ EditStatus ConsoleServer::edit_status() const
     return edit_ != nullptr ? edit_->status() : EditStatus{};
 }
 
-void ConsoleServer::answer_whole_file_request(const httplib::Request& request, httplib::Response& response,
-                                              EditAnswer (EditSession::*act)())
+bool ConsoleServer::refuse_edit_request(const httplib::Request& request, httplib::Response& response) const
 {
     if (too_large(request)) {
         answer_error(response, 413, status_line(413));
-        return;
+        return true;
     }
     if (edit_ == nullptr) {
         answer_error(response, 409, "editing needs --rehearse");
+        return true;
+    }
+    return false;
+}
+
+void ConsoleServer::answer_whole_file_request(const httplib::Request& request, httplib::Response& response,
+                                              EditAnswer (EditSession::*act)())
+{
+    if (refuse_edit_request(request, response)) {
         return;
     }
     if (const std::string problem = empty_body_problem(request.body); !problem.empty()) {

@@ -15,7 +15,7 @@ namespace httplib {
 class Server;
 struct Request;
 struct Response;
-}
+} // namespace httplib
 
 // The console's HTTP server: the page's embedded files, the state, the
 // tracks, the live stream and the transport commands, on threads of its own.
@@ -43,6 +43,9 @@ private:
     // The state's JSON for a snapshot, written once however many streams send it.
     std::shared_ptr<const std::string> state_text(const ConsoleSnapshot& snapshot);
     EditStatus edit_status() const;
+    // Answers an edit request that is too large or comes without editing
+    // (no --rehearse); true when it did.
+    bool refuse_edit_request(const httplib::Request& request, httplib::Response& response) const;
     // POST /api/save and /api/reload: a body of {} only.
     void answer_whole_file_request(const httplib::Request& request, httplib::Response& response,
                                    EditAnswer (EditSession::*act)());
