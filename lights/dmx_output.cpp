@@ -1,11 +1,13 @@
 #include "lights/dmx_output.h"
 
+#include "lights/dmx_daemon_universes.h"
 #include "sync/helper_thread.h"
 
 #include <ola/DmxBuffer.h>
 #include <ola/Logging.h>
 #include <ola/client/StreamingClient.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +22,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto retry_interval = std::chrono::seconds(1);
 constexpr auto longest_close_wait = std::chrono::seconds(1);
+// The pre-show check asks once; a daemon that is frozen must not hold it.
+constexpr auto longest_list_wait = std::chrono::seconds(2);
 
 // What the frame loop and the sender thread share. Held only to copy the
 // colours, never while talking to the daemon.
@@ -57,15 +61,6 @@ void say(const std::string& line)
 {
     std::printf("DMX: %s\n", line.c_str());
     std::fflush(stdout);
-}
-
-std::string universes_text(const DmxPatch& patch)
-{
-    const std::vector<uint32_t> universes = patched_universes(patch);
-    std::string text = universes.size() == 1 ? "universe " : "universes ";
-    for (size_t index = 0; index < universes.size(); ++index)
-        text += (index == 0 ? "" : ", ") + std::to_string(universes[index]);
-    return text;
 }
 
 std::string daemon_text(const DmxPatch& patch)
@@ -110,7 +105,7 @@ bool connect(DmxOutput& dmx)
     if (link.said_off)
         say("the output is back on: " + daemon_text(link.patch) + " answers");
     else if (!link.ever_connected)
-        say("streaming " + universes_text(link.patch) + " to " + daemon_text(link.patch));
+        say("streaming " + universes_text(patched_universes(link.patch)) + " to " + daemon_text(link.patch));
     link.ever_connected = true;
     link.said_off = false;
     return true;
@@ -215,11 +210,20 @@ void close_dmx()
 std::string dmx_daemon_problem(const DmxPatch& patch)
 {
     ola::InitLogging(ola::OLA_LOG_NONE, ola::OLA_LOG_NULL);
-    ola::client::StreamingClient client(daemon_options(patch));
-    if (!client.Setup())
-        return daemon_text(patch) + " does not answer";
-    client.Stop();
-    return {};
+    std::vector<uint32_t> listed;
+    if (const std::string problem = ask_daemon_universes(patch.daemon_port, longest_list_wait, &listed);
+        !problem.empty())
+        return daemon_text(patch) + " " + problem;
+    std::vector<uint32_t> missing;
+    for (const uint32_t universe : patched_universes(patch))
+        if (!std::binary_search(listed.begin(), listed.end(), universe))
+            missing.push_back(universe);
+    if (missing.empty())
+        return {};
+    // olad lists every universe with a port patched or a client on it.
+    const bool one = missing.size() == 1;
+    return daemon_text(patch) + " has no " + universes_text(missing) + " (no output port is patched to " +
+           (one ? "it), so its" : "them), so their") + " lights would reach no rig";
 }
 
 DmxState dmx_state()

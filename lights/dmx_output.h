@@ -33,7 +33,8 @@ enum class DmxState {
 
 DmxState dmx_state();
 
-// Whether the daemon answers on the patch's port, asked once and left again
-// (no daemon is ever started): empty when it does, else why not. Not while
-// the output is open.
+// Whether the daemon answers on the patch's port and has every universe the
+// patch uses, asked once and left again (no daemon is ever started; two
+// seconds at most): empty when so, else why not. Not while the output is
+// open.
 std::string dmx_daemon_problem(const DmxPatch& patch);

@@ -77,6 +77,14 @@ std::vector<uint32_t> patched_universes(const DmxPatch& patch)
     return universes;
 }
 
+std::string universes_text(const std::vector<uint32_t>& universes)
+{
+    std::string text = universes.size() == 1 ? "universe " : "universes ";
+    for (size_t index = 0; index < universes.size(); ++index)
+        text += (index == 0 ? "" : ", ") + std::to_string(universes[index]);
+    return text;
+}
+
 std::vector<DmxUniverseFrame> blank_universe_frames(const DmxPatch& patch)
 {
     std::vector<DmxUniverseFrame> frames;

@@ -56,6 +56,9 @@ std::optional<std::string> dmx_patch_problem(const DmxPatch& patch);
 // The universes a patch uses, in ascending order, once each.
 std::vector<uint32_t> patched_universes(const DmxPatch& patch);
 
+// "universe 1" or "universes 1, 2", for the lines the crew reads.
+std::string universes_text(const std::vector<uint32_t>& universes);
+
 // One universe's 512 channels as they go to the daemon.
 struct DmxUniverseFrame {
     uint32_t universe = 0;

@@ -132,6 +132,7 @@ std::optional<CheckLine> check_dmx_daemon(const Config& config)
     }
     const std::string problem = dmx_daemon_problem(*config.dmx);
     return problem.empty()
-               ? passed("DMX", "the lighting daemon answers on port " + std::to_string(config.dmx->daemon_port))
+               ? passed("DMX", "the lighting daemon answers on port " + std::to_string(config.dmx->daemon_port) +
+                                   " and has " + universes_text(patched_universes(*config.dmx)))
                : failed("DMX", problem);
 }

@@ -7,6 +7,7 @@
 // carries the same colours and the two outputs compare exactly.
 #include "app/settings/dmx_settings.h"
 #include "app/settings/settings_file.h"
+#include "lights/dmx_output.h"
 #include "tests/support/lighting_daemon.h"
 #include "tests/support/lighting_daemon_client.h"
 #include "tests/support/lights_receiver.h"
@@ -69,6 +70,8 @@ const std::string absent_line =
 const std::string lost_line =
     "DMX: the connection to olad on port 9010 was lost; the DMX output is off and tries again every second";
 const std::string back_line = "DMX: the output is back on: olad on port 9010 answers";
+const std::string no_second_universe =
+    "olad on port 9010 has no universe 2 (no output port is patched to it), so its lights would reach no rig";
 
 // The colours a lights datagram carries, in its entry order.
 StageColours colours_of(const std::vector<uint8_t>& datagram)
@@ -115,6 +118,18 @@ protected:
         ASSERT_FALSE(patched.has_value()) << *patched;
         const std::optional<std::string> listening = rig->listen_to(universes, daemon_answer_within);
         ASSERT_FALSE(listening.has_value()) << *listening;
+    }
+
+    // olad started and answering, its Dummy device on universe 1 only; no
+    // client registers for a universe, so olad has universe 1 alone.
+    void start_daemon_with_universe_one()
+    {
+        const std::optional<std::string> problem = daemon.start(daemon_start_within);
+        ASSERT_FALSE(problem.has_value()) << *problem;
+        LightingDaemonClient crew;
+        ASSERT_TRUE(crew.connected()) << "olad answered, then refused the crew's connection";
+        const std::optional<std::string> patched = crew.patch_dummy_device_to(1, daemon_answer_within);
+        ASSERT_FALSE(patched.has_value()) << *patched;
     }
 
     void start_show()
@@ -291,6 +306,46 @@ TEST_F(DmxDaemon, FrozenDaemonHoldsNeitherTheFramesNorTheEnd)
     EXPECT_TRUE(status.has_value()) << "still running " << prompt_end.count() << " s after Escape, olad frozen";
     EXPECT_EQ(status.value_or(-1), 0);
     daemon.resume();
+}
+
+// The pre-show check's question: olad answers, and has a universe only once
+// an output port is patched to it.
+TEST_F(DmxDaemon, ProblemNamesEachUniverseTheDaemonLacks)
+{
+    start_daemon_with_universe_one();
+    ASSERT_FALSE(HasFatalFailure());
+    // Every light on universe 1 (where the channels fall does not matter here).
+    DmxPatch onFirst = patch;
+    for (DmxFixture& fixture : onFirst.fixtures)
+        fixture.universe = 1;
+    ASSERT_EQ(patched_universes(onFirst), std::vector<uint32_t>{1});
+    EXPECT_EQ(dmx_daemon_problem(onFirst), "");
+    EXPECT_EQ(dmx_daemon_problem(patch), no_second_universe);
+    // Universe 1's lights moved to universe 3: both missing, named in order.
+    DmxPatch onSecondAndThird = patch;
+    for (DmxFixture& fixture : onSecondAndThird.fixtures)
+        if (fixture.universe == 1)
+            fixture.universe = 3;
+    EXPECT_EQ(dmx_daemon_problem(onSecondAndThird), "olad on port 9010 has no universes 2, 3 (no output port is "
+                                                    "patched to them), so their lights would reach no rig");
+    // Asking left nothing behind: olad still has universe 1 alone.
+    EXPECT_EQ(dmx_daemon_problem(onFirst), "");
+    EXPECT_EQ(dmx_daemon_problem(patch), no_second_universe);
+}
+
+// The real program's --check says the same in its DMX line.
+TEST_F(DmxDaemon, CheckFailsForAUniverseTheDaemonLacks)
+{
+    start_daemon_with_universe_one();
+    ASSERT_FALSE(HasFatalFailure());
+    run.emplace(
+        ProgramRun::Options{.program = ZARMUN_PROGRAM, .workingFolder = folder.path(), .arguments = {"--check"}});
+    ASSERT_TRUE(run->started());
+    const std::optional<int> status = run->wait_for_exit(long_wait);
+    ASSERT_TRUE(status.has_value()) << "--check still running after " << long_wait.count() << " s";
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(lines_starting(run->output(), "DMX: "), std::vector<std::string>{"DMX: FAILED, " + no_second_universe})
+        << run->output();
 }
 
 // A DMX line takes so many frames a second: the output sends no more than

@@ -83,6 +83,12 @@ TEST_P(Footprint, WritesItsChannelsInOrder)
 INSTANTIATE_TEST_SUITE_P(Lights, Footprint, testing::ValuesIn(footprint_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(DmxUniversesText, NamesOneOrSeveralInTheGivenOrder)
+{
+    EXPECT_EQ(universes_text({7}), "universe 7");
+    EXPECT_EQ(universes_text({1, 2, 30}), "universes 1, 2, 30");
+}
+
 TEST(DmxFootprintNames, AreTheSettingsOwn)
 {
     EXPECT_EQ(dmx_footprint_named("rgb"), DmxFootprint::rgb);
