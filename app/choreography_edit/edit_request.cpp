@@ -228,9 +228,11 @@ std::string empty_body_problem(std::string_view body)
 
 const char* track_kind(std::string_view name)
 {
-    const auto& letters = track_names::letter_tracks;
-    if (std::any_of(std::begin(letters), std::end(letters), [&](const char* letter) { return name == letter; })) {
+    const auto names = [&](const auto& tracks) {
+        return std::any_of(std::begin(tracks), std::end(tracks), [&](const char* track) { return name == track; });
+    };
+    if (names(track_names::letter_tracks)) {
         return "letter";
     }
-    return name.starts_with("planet") ? "planet" : "light";
+    return names(track_names::planet_tracks) ? "planet" : "light";
 }
