@@ -20,7 +20,6 @@ const ola::TimeInterval loop_turn(0, 100000);
 // The daemon's answer, as its callbacks deliver it.
 struct UniverseAnswer {
     bool done = false;
-    bool closed = false; // the daemon closed the connection first
     std::string error;
     std::vector<uint32_t> universes;
 
@@ -35,7 +34,6 @@ struct UniverseAnswer {
             universes.push_back(universe.Id());
         std::sort(universes.begin(), universes.end());
     }
-    void take_close() { closed = true; }
 };
 
 } // namespace
@@ -54,11 +52,12 @@ std::string ask_daemon_universes(uint16_t port, std::chrono::seconds within, std
     ola::client::OlaClient client(socket.get());
     if (!client.Setup())
         return "does not answer";
-    client.SetCloseHandler(ola::NewSingleCallback(&answer, &UniverseAnswer::take_close));
+    // No close handler: the client never frees one it has not called. A
+    // daemon that closes without answering is waited for until the deadline.
     server.AddReadDescriptor(socket.get());
     client.FetchUniverseList(ola::NewSingleCallback(&answer, &UniverseAnswer::take));
     const auto deadline = std::chrono::steady_clock::now() + within;
-    while (!answer.done && !answer.closed && std::chrono::steady_clock::now() < deadline)
+    while (!answer.done && std::chrono::steady_clock::now() < deadline)
         server.RunOnce(loop_turn);
     server.RemoveReadDescriptor(socket.get());
     client.Stop();
@@ -68,7 +67,5 @@ std::string ask_daemon_universes(uint16_t port, std::chrono::seconds within, std
     }
     if (answer.done)
         return "refused to list its universes: " + answer.error;
-    if (answer.closed)
-        return "closed the connection before listing its universes";
     return "did not list its universes within " + std::to_string(within.count()) + " s";
 }
