@@ -6,11 +6,12 @@
 
 monitor=$build/tools/lights-monitor/lights-monitor
 
-# lay_out_show_folder DIR PORT: the production's files in DIR, linked, with a
-# configuration of a 1700 x 900 window sending the lights to PORT on 127.0.0.1.
+# lay_out_show_folder DIR PORT [BUILD]: the production's files of BUILD
+# (default $build) in DIR, linked, with a configuration of a 1700 x 900 window
+# sending the lights to PORT on 127.0.0.1.
 lay_out_show_folder() {
   local item
-  for item in "$build"/production/*; do
+  for item in "${3:-$build}"/production/*; do
     [ "$(basename "$item")" = config.toml ] || ln -s "$item" "$1/"
   done
   printf '[window]\nwidth = 1700\nheight = 900\nfullscreen = false\n\n[lights]\nurl = "127.0.0.1"\nport = %d\n' \

@@ -10,20 +10,21 @@ turn_seconds=1.5
 
 # start_side NAME [ARG ...]: starts a show with those arguments in a folder
 # of its own (lights on a port of its own) on a display of its own, waits for
-# its first frame and stops it; sets side_pid[NAME] and side_port[NAME].
-declare -A side_pid=() side_port=() side_seconds=() side_frames=() side_xvfb=()
+# its first frame and stops it; sets side_pid[NAME] and side_port[NAME]. The
+# show is $build's, or that of the build folder set in side_build[NAME].
+declare -A side_pid=() side_port=() side_seconds=() side_frames=() side_xvfb=() side_build=()
 start_side() {
   local name=$1; shift
-  local work="$work/$name" port=$((port + 10 + ${#side_pid[@]}))
+  local work="$work/$name" port=$((port + 10 + ${#side_pid[@]})) show_build=${side_build[$name]:-$build}
   mkdir -p "$work"
-  lay_out_show_folder "$work" "$port"
+  lay_out_show_folder "$work" "$port" "$show_build"
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
   side_xvfb[$name]=$!
   until grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null; do sleep 0.05; done
   local display=":$(cat "$work/display")"
   DISPLAY=$display warm_up_display
   show_args=("$@")
-  start_show "$build/zarmun" "$no_layer" "DISPLAY=$display"
+  start_show "$show_build/zarmun" "$no_layer" "DISPLAY=$display"
   kill -STOP "$show_pid"
   side_pid[$name]=$show_pid side_port[$name]=$port side_seconds[$name]=0 side_frames[$name]=0
 }
