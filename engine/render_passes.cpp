@@ -86,15 +86,18 @@ constexpr VkPipelineStageFlags depthStages =
     VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
 
 // The last pass of a frame, into the swapchain image or a render's own:
-// its colour target cleared and ending in `finalLayout`, and a depth buffer.
+// its colour target cleared and ending in `finalLayout`, and a depth buffer
+// that the full-window triangle never tests nor writes, so it is neither
+// cleared nor kept (clearing it cost the software driver a pass over it).
 RenderPassDescription final_pass_attachments(VkFormat colorFormat, VkImageLayout finalLayout, VkFormat depthFormat)
 {
     RenderPassDescription description;
     description.attachments[0] =
         cleared_attachment(colorFormat, VK_ATTACHMENT_STORE_OP_STORE, VK_ATTACHMENT_LOAD_OP_DONT_CARE, finalLayout);
     description.attachments[1] =
-        cleared_attachment(depthFormat, VK_ATTACHMENT_STORE_OP_STORE, VK_ATTACHMENT_LOAD_OP_CLEAR,
+        cleared_attachment(depthFormat, VK_ATTACHMENT_STORE_OP_DONT_CARE, VK_ATTACHMENT_LOAD_OP_DONT_CARE,
                            VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
+    description.attachments[1].loadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
     description.colorReference = {0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
     return description;
 }
@@ -125,8 +128,8 @@ void VkEngine::init_default_renderpass()
                                    0,
                                    VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
                                    0};
-    // Both frame slots share the depth image: the previous frame's depth
-    // writes come before this frame's clear.
+    // Both frame slots share the depth image: the previous frame's use of it
+    // comes before this frame's (its load, unkept contents, counts as a write).
     description.dependencies[1] = {VK_SUBPASS_EXTERNAL,
                                    0,
                                    depthStages,

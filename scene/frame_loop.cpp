@@ -123,21 +123,23 @@ void record_offscreen_pass(VkEngine& engine, VkCommandBuffer cmd, const FrameVal
     begin_pass(cmd, offscreen.renderPass, offscreen.framebuffer, engine.windowExtent, 0.0f);
     set_standard_viewport(cmd, engine.windowExtent); // holds for both passes
 
-    const float time = static_cast<float>(values.productionTime);
+    // The letters stand in front of the planet: drawn first, they spare the
+    // planet's shading where they cover it. The depth test makes the picture
+    // the same in either order.
     const SceneObjects& scene = engine.sceneObjects;
     PushConstants push{};
-    push.model = planet_model(scene.planet, values.planet);
-    push.reveal = 1.0f;
-    push.time = time;
-    draw_object_range(engine, cmd, &scene.planet, 1, &push);
-
     for (size_t i = 0; i < title_letter_count; ++i) {
         const float reveal = values.letterReveal[i];
         push.model = letter_model(scene.letters[i], reveal);
         push.reveal = reveal;
-        push.time = 0.0f;
         draw_object_range(engine, cmd, &scene.letters[i], 1, &push);
     }
+
+    const float time = static_cast<float>(values.productionTime);
+    push.model = planet_model(scene.planet, values.planet);
+    push.reveal = 1.0f;
+    push.time = time;
+    draw_object_range(engine, cmd, &scene.planet, 1, &push);
     draw_star_field(engine, cmd, time);
     vkCmdEndRenderPass(cmd);
 }
