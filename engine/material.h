@@ -9,6 +9,7 @@
 // the scene looks them up to draw with.
 inline constexpr char planet_material_name[] = "flowmap";
 inline constexpr char post_process_material_name[] = "postprocess";
+inline constexpr char post_process_texel_material_name[] = "postprocess_texel";
 inline constexpr char post_process_interior_material_name[] = "postprocess_interior";
 inline constexpr char star_material_name[] = "stars";
 

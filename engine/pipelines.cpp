@@ -6,6 +6,8 @@
 #include "engine/vk_engine.h"
 #include "production/production_content.h"
 
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,21 +66,29 @@ void require_shaders_loaded(const std::vector<LoadedShader>& loaded, const char*
     }
 }
 
-// One pipeline for subpass 0 of renderPass from the shaders just loaded, the
-// fragment stage's constants set by `fragmentConstants` when given.
+// One pipeline for subpass 0 of renderPass from the shaders just loaded; the
+// fragment stage's boolean constants 0, 1, ... take `fragmentSwitches` in
+// order, the others keep the shader's defaults.
 VkPipeline build_from_loaded_shaders(VkEngine& engine, VkPipelineLayout layout, VkRenderPass renderPass,
                                      const VertexLayout& vertexLayout, const PipelineChoices& choices,
                                      const char* vertexPath, const char* fragmentPath,
-                                     const VkSpecializationInfo* fragmentConstants = nullptr)
+                                     std::initializer_list<VkBool32> fragmentSwitches = {})
 {
     require_shaders_loaded(engine.loadedShaders, vertexPath, fragmentPath);
+
+    std::vector<VkSpecializationMapEntry> entries;
+    for (uint32_t id = 0; id < fragmentSwitches.size(); ++id) {
+        entries.push_back({id, uint32_t(id * sizeof(VkBool32)), sizeof(VkBool32)});
+    }
+    const VkSpecializationInfo constants{uint32_t(entries.size()), entries.data(),
+                                         fragmentSwitches.size() * sizeof(VkBool32), std::data(fragmentSwitches)};
 
     GraphicsPipelineBuilder builder;
     apply_standard_pipeline_state(builder, vertexLayout, choices);
     for (const LoadedShader& shader : engine.loadedShaders) {
         VkPipelineShaderStageCreateInfo stage = shader_stage_info(shader);
-        if (shader.stage == VK_SHADER_STAGE_FRAGMENT_BIT) {
-            stage.pSpecializationInfo = fragmentConstants;
+        if (shader.stage == VK_SHADER_STAGE_FRAGMENT_BIT && !entries.empty()) {
+            stage.pSpecializationInfo = &constants;
         }
         builder.shaderStages.push_back(stage);
     }
@@ -149,20 +159,23 @@ void VkEngine::init_postProcessPipeline()
     // The full-window triangle is all the pass draws: testing and writing
     // depth for each of its pixels would be work for nothing.
     const PipelineChoices choices{.depthTest = false, .depthWrite = false};
-    const VkPipeline composing = build_from_loaded_shaders(*this, layout, renderPass, MeshVertex::vertex_layout(),
-                                                           choices, post_vertex_shader, post_fragment_shader);
-    // The same shader with the frame picture left out, for the window's part
-    // that shows only the picture's black centre (constant 0: COMPOSE_FRAME).
-    const VkBool32 composeFrame = VK_FALSE;
-    const VkSpecializationMapEntry entry{0, 0, sizeof composeFrame};
-    const VkSpecializationInfo sceneOnly{1, &entry, sizeof composeFrame, &composeFrame};
-    const VkPipeline interior =
-        build_from_loaded_shaders(*this, layout, renderPass, MeshVertex::vertex_layout(), choices, post_vertex_shader,
-                                  post_fragment_shader, &sceneOnly);
+    // The shader's constants: COMPOSE_FRAME, then FETCH_FRAME.
+    const auto build_variant = [&](VkBool32 composeFrame, VkBool32 fetchFrame) {
+        return build_from_loaded_shaders(*this, layout, renderPass, MeshVertex::vertex_layout(), choices,
+                                         post_vertex_shader, post_fragment_shader, {composeFrame, fetchFrame});
+    };
+    const VkPipeline composing = build_variant(VK_TRUE, VK_FALSE);
+    // The same composition reading the frame picture texel for texel, for a
+    // window of the picture's size.
+    const VkPipeline composingByTexel = build_variant(VK_TRUE, VK_TRUE);
+    // The frame picture left out, for the window's part that shows only the
+    // picture's black centre.
+    const VkPipeline interior = build_variant(VK_FALSE, VK_FALSE);
     free_loaded_shaders(*this);
     register_material(composing, layout, post_process_material_name);
+    register_material(composingByTexel, layout, post_process_texel_material_name);
     register_material(interior, layout, post_process_interior_material_name);
-    queue_pipeline_destruction(*this, {composing, interior}, layout);
+    queue_pipeline_destruction(*this, {composing, composingByTexel, interior}, layout);
 }
 
 void VkEngine::init_starPipeline()

@@ -172,7 +172,7 @@ public:
     std::vector<LoadedShader> loadedShaders;
     std::vector<VkFramebuffer> framebuffers;
     SceneObjects sceneObjects;
-    std::vector<SceneObject> postProcessObjects; // composing the frame picture, then the black centre's
+    std::vector<SceneObject> postProcessObjects; // composing the frame picture (filtered, then texel for texel), then the black centre's
     const Texture* framePicture = nullptr;
     Material* starMaterial = nullptr;
     std::unordered_map<std::string, Material> materials;

@@ -145,19 +145,23 @@ void record_offscreen_pass(VkEngine& engine, VkCommandBuffer cmd, const FrameVal
 }
 
 // The full-window triangle, scissored: composing the frame picture around the
-// window's edges, the scene alone where the picture is black.
+// window's edges (texel for texel when the window has the picture's size),
+// the scene alone where the picture is black.
 void draw_post_process(VkEngine& engine, VkCommandBuffer commandBuffer, const PushConstants* pushConstants)
 {
     const Texture& framePicture = *engine.framePicture;
     const PostProcessRegions regions =
         split_post_process(engine.windowExtent, framePicture.extent, framePicture.blackInterior);
+    const bool texelForTexel = engine.windowExtent.width == framePicture.extent.width &&
+                               engine.windowExtent.height == framePicture.extent.height;
+    const SceneObject& composing = engine.postProcessObjects[texelForTexel ? 1 : 0];
     for (uint32_t i = 0; i < regions.ringCount; ++i) {
         vkCmdSetScissor(commandBuffer, 0, 1, &regions.rings[i]);
-        draw_object_range(engine, commandBuffer, &engine.postProcessObjects[0], 1, pushConstants);
+        draw_object_range(engine, commandBuffer, &composing, 1, pushConstants);
     }
     if (regions.interior.extent.width > 0) {
         vkCmdSetScissor(commandBuffer, 0, 1, &regions.interior);
-        draw_object_range(engine, commandBuffer, &engine.postProcessObjects[1], 1, pushConstants);
+        draw_object_range(engine, commandBuffer, &engine.postProcessObjects[2], 1, pushConstants);
     }
 }
 

@@ -164,10 +164,13 @@ void VkEngine::init_postProcessScene()
                      require_texture(*this, production_content::frame_texture));
     queue_sampler_destruction(cleanupQueue, device, postProcessSampler);
 
-    // The same triangle and images, drawn only over the frame picture's black centre.
-    Material& interior = require_material(*this, post_process_interior_material_name);
-    interior.textureSet = material.textureSet;
-    postProcessObjects.push_back(SceneObject{&require_mesh(*this, "triangle"), &interior, glm::mat4{1.0f}});
+    // The same triangle and images, composing texel for texel, then drawn
+    // only over the frame picture's black centre.
+    for (const char* variant : {post_process_texel_material_name, post_process_interior_material_name}) {
+        Material& sameImages = require_material(*this, variant);
+        sameImages.textureSet = material.textureSet;
+        postProcessObjects.push_back(SceneObject{&require_mesh(*this, "triangle"), &sameImages, glm::mat4{1.0f}});
+    }
     framePicture = &textures.at(production_content::frame_texture);
 }
 

@@ -32,6 +32,10 @@ layout(location = 0) out vec4 outColour;
 // Off for the part of the window that shows only the frame picture's black
 // centre, where composing leaves the scene as it is: the picture is not read.
 layout(constant_id = 0) const bool COMPOSE_FRAME = true;
+// On when the frame picture has the window's size: one texel per pixel, read
+// as it is (what filtering at texel centres gives), for far less work on the
+// software rasteriser. A constant, not a branch: that runs both sides there.
+layout(constant_id = 1) const bool FETCH_FRAME = false;
 
 // Linear luminance of the frame picture: below LOW it is the inner shadow,
 // from LOW to HIGH the frame fades in, above HIGH the frame is opaque.
@@ -58,7 +62,8 @@ void main() {
     vec3 sceneColour = texelFetch(offscreenImage, ivec2(gl_FragCoord.xy), 0).rgb;
     vec3 colour = sceneColour;
     if (COMPOSE_FRAME) {
-        vec3 frame = texture(framePicture, inScreenUv).rgb;
+        vec3 frame = FETCH_FRAME ? texelFetch(framePicture, ivec2(gl_FragCoord.xy), 0).rgb
+                                 : texture(framePicture, inScreenUv).rgb;
         float luminance = dot(frame, vec3(0.2126, 0.7152, 0.0722));
         float coverage = smoothstep(FRAME_COVERAGE_LOW, FRAME_COVERAGE_HIGH, luminance);
         // Below the coverage range the frame picture's faint values are its

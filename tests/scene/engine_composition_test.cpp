@@ -40,7 +40,7 @@ const char* const mesh_materials[] = {"flowmap", "fontZ", "fontA", "fontR", "fon
 
 TEST_F(ComposedEngine, MeshMaterialsShareOnePipelinePostProcessAndStarsHaveTheirOwn)
 {
-    EXPECT_EQ(engine->materials.size(), 10u);
+    EXPECT_EQ(engine->materials.size(), 11u);
     const Material* planet = engine->find_material("flowmap");
     const Material* post = engine->find_material("postprocess");
     const Material* stars = engine->find_material("stars");
@@ -54,13 +54,19 @@ TEST_F(ComposedEngine, MeshMaterialsShareOnePipelinePostProcessAndStarsHaveTheir
     }
     EXPECT_NE(stars->pipeline, post->pipeline);
     EXPECT_EQ(stars->textureSet, VK_NULL_HANDLE) << "the stars sample nothing";
-    // The frame picture's black centre is drawn from the same images by a
-    // pipeline of its own.
-    const Material* interior = engine->find_material("postprocess_interior");
-    ASSERT_NE(interior, nullptr);
-    EXPECT_EQ(interior->textureSet, post->textureSet);
-    EXPECT_EQ(interior->pipelineLayout, post->pipelineLayout);
-    EXPECT_NE(interior->pipeline, post->pipeline);
+    // Composing texel for texel and the frame picture's black centre are
+    // drawn from the same images, each by a pipeline of its own.
+    std::set<VkPipeline> postPipelines{post->pipeline};
+    for (const char* name : {"postprocess_texel", "postprocess_interior"}) {
+        SCOPED_TRACE(name);
+        const Material* variant = engine->find_material(name);
+        ASSERT_NE(variant, nullptr);
+        EXPECT_EQ(variant->textureSet, post->textureSet);
+        EXPECT_EQ(variant->pipelineLayout, post->pipelineLayout);
+        EXPECT_NE(variant->pipeline, VK_NULL_HANDLE);
+        postPipelines.insert(variant->pipeline);
+    }
+    EXPECT_EQ(postPipelines.size(), 3u);
     std::set<VkDescriptorSet> textureSets{post->textureSet};
     for (const char* name : mesh_materials) {
         SCOPED_TRACE(name);
@@ -124,9 +130,9 @@ TEST_F(ComposedEngine, SceneListsHoldThePlanetTheSixLettersAndThePostProcessObje
             }
         }
     }
-    ASSERT_EQ(engine->postProcessObjects.size(), 2u);
-    const char* postMaterials[] = {"postprocess", "postprocess_interior"};
-    for (size_t i = 0; i < 2; ++i) {
+    const char* postMaterials[] = {"postprocess", "postprocess_texel", "postprocess_interior"};
+    ASSERT_EQ(engine->postProcessObjects.size(), std::size(postMaterials));
+    for (size_t i = 0; i < std::size(postMaterials); ++i) {
         EXPECT_EQ(engine->postProcessObjects[i].mesh, engine->find_mesh("triangle"));
         EXPECT_EQ(engine->postProcessObjects[i].material, engine->find_material(postMaterials[i]));
         EXPECT_EQ(engine->postProcessObjects[i].transform, glm::mat4{1.0f});

@@ -14,8 +14,9 @@
 
 namespace {
 
-constexpr uint32_t width = 96;
-constexpr uint32_t height = 54;
+// The fixture's frame picture's size: the frame is composed texel for texel.
+constexpr uint32_t width = 160;
+constexpr uint32_t height = 90;
 
 double clock_seconds = 0.0;
 double test_clock()
@@ -108,6 +109,27 @@ TEST_F(EngineWithoutWindow, EachFrameIsDrawnAtTheClocksTimeAndReadBack)
     EXPECT_EQ(engine->frameCount, before + 3);
     EXPECT_NE(first, later) << "the planet moved between the two times";
     EXPECT_EQ(first, again) << "the same time, drawn from the other frame slot, gives the same picture";
+}
+
+TEST_F(EngineWithoutWindow, ComposingTexelForTexelGivesWhatFilteringGivesAtThePicturesSize)
+{
+    ASSERT_EQ(engine->framePicture->extent.width, width);
+    ASSERT_EQ(engine->framePicture->extent.height, height);
+    const std::vector<uint8_t> byTexel = frame_at(0.75);
+    SceneObject& composing = engine->postProcessObjects[1];
+    Material* const texelMaterial = composing.material;
+    composing.material = engine->postProcessObjects[0].material; // the filtered composition
+    const std::vector<uint8_t> filtered = frame_at(0.75);
+    composing.material = texelMaterial;
+    ASSERT_NE(texelMaterial, engine->postProcessObjects[0].material);
+    ASSERT_EQ(byTexel.size(), filtered.size());
+    // The grain is seeded by the time alone, so both frames have the same.
+    size_t apart = 0;
+    for (size_t i = 0; i < byTexel.size(); ++i) {
+        apart += std::abs(int(byTexel[i]) - int(filtered[i])) > 1;
+    }
+    EXPECT_EQ(apart, 0u);
+    EXPECT_NE(frame_at(0.75), frame_at(1.75)) << "the frame shows the moving scene";
 }
 
 } // namespace
