@@ -138,18 +138,23 @@ void VkEngine::init_meshPipeline()
     load_shader_pair(*this, mesh_vertex_shader, mesh_fragment_shader);
     // The planet's far hemisphere lies behind its near one: culling it spares
     // the rasteriser half the planet's fragments. The letters face the camera.
-    const VkPipeline pipeline =
-        build_from_loaded_shaders(*this, layout, offscreenPasses.back().renderPass, MeshVertex::vertex_layout(),
-                                  {.cullMode = VK_CULL_MODE_BACK_BIT}, mesh_vertex_shader, mesh_fragment_shader);
+    // The shader's constant FETCH_COLOUR: on for the planet, off for the letters.
+    const auto build_variant = [&](VkBool32 fetchColour) {
+        return build_from_loaded_shaders(*this, layout, offscreenPasses.back().renderPass,
+                                         MeshVertex::vertex_layout(), {.cullMode = VK_CULL_MODE_BACK_BIT},
+                                         mesh_vertex_shader, mesh_fragment_shader, {fetchColour});
+    };
+    const VkPipeline planetPipeline = build_variant(VK_TRUE);
+    const VkPipeline letterPipeline = build_variant(VK_FALSE);
     free_loaded_shaders(*this);
     // The planet's material, then one per title letter.
-    register_material(pipeline, layout, planet_material_name);
+    register_material(planetPipeline, layout, planet_material_name);
     for (const char letter : std::string_view(production_content::title)) {
         if (letter != ' ') {
-            register_material(pipeline, layout, letter_material_name(letter));
+            register_material(letterPipeline, layout, letter_material_name(letter));
         }
     }
-    queue_pipeline_destruction(*this, {pipeline}, layout);
+    queue_pipeline_destruction(*this, {planetPipeline, letterPipeline}, layout);
 }
 
 void VkEngine::init_postProcessPipeline()

@@ -27,6 +27,12 @@ layout(set = 1, binding = 1) uniform sampler2D flowMap;
 
 layout(location = 0) out vec4 outColour;
 
+// On for the planet: its colour map is read texel for texel (the nearest
+// texel), which costs the software rasteriser far less than filtering and
+// shows no difference at the planet's size on screen. The letters, enlarged,
+// keep filtering.
+layout(constant_id = 0) const bool FETCH_COLOUR = false;
+
 const float CYCLE_SECONDS = 10.0;  // one flow cycle; long, so motion reads as drift
 const float FLOW_REACH = 0.035;    // texture-space distance of full flow per cycle
 const float GLYPH_ALPHA_CUT = 0.5; // glyph texels below this coverage are not drawn
@@ -47,6 +53,15 @@ float bayer_threshold(ivec2 pixel) {
     return (float(level) + 0.5) / 16.0;
 }
 
+vec4 colour_at(vec2 uv) {
+    if (FETCH_COLOUR) {
+        // Repeat addressing, as the sampler has it.
+        vec2 size = vec2(textureSize(colourMap, 0));
+        return texelFetch(colourMap, ivec2(mod(floor(uv * size), size)), 0);
+    }
+    return texture(colourMap, uv);
+}
+
 // Two-phase flow mapping: two copies of the colour map slide along the flow,
 // half a cycle apart, and each fades out while it jumps back.
 vec4 advected_colour(vec2 uv, vec4 flow) {
@@ -55,8 +70,8 @@ vec4 advected_colour(vec2 uv, vec4 flow) {
     float phase0 = fract(cycle);
     float phase1 = fract(cycle + 0.5);
     // Centred on zero so the surface stays where the map puts it on average.
-    vec4 colour0 = texture(colourMap, uv - direction * FLOW_REACH * (phase0 - 0.5));
-    vec4 colour1 = texture(colourMap, uv - direction * FLOW_REACH * (phase1 - 0.5));
+    vec4 colour0 = colour_at(uv - direction * FLOW_REACH * (phase0 - 0.5));
+    vec4 colour1 = colour_at(uv - direction * FLOW_REACH * (phase1 - 0.5));
     float weight0 = 1.0 - abs(2.0 * phase0 - 1.0);
     return mix(colour1, colour0, weight0);
 }

@@ -36,9 +36,9 @@ protected:
     static inline VkEngine* engine = nullptr;
 };
 
-const char* const mesh_materials[] = {"flowmap", "fontZ", "fontA", "fontR", "fontM", "fontU", "fontN"};
+const char* const letter_materials[] = {"fontZ", "fontA", "fontR", "fontM", "fontU", "fontN"};
 
-TEST_F(ComposedEngine, MeshMaterialsShareOnePipelinePostProcessAndStarsHaveTheirOwn)
+TEST_F(ComposedEngine, LettersShareOnePipelineThePlanetPostProcessAndStarsHaveTheirOwn)
 {
     EXPECT_EQ(engine->materials.size(), 11u);
     const Material* planet = engine->find_material("flowmap");
@@ -67,12 +67,18 @@ TEST_F(ComposedEngine, MeshMaterialsShareOnePipelinePostProcessAndStarsHaveTheir
         postPipelines.insert(variant->pipeline);
     }
     EXPECT_EQ(postPipelines.size(), 3u);
-    std::set<VkDescriptorSet> textureSets{post->textureSet};
-    for (const char* name : mesh_materials) {
+    // The letters' pipeline is the planet's shaders with filtered colour.
+    const Material* firstLetter = engine->find_material(letter_materials[0]);
+    ASSERT_NE(firstLetter, nullptr);
+    EXPECT_NE(firstLetter->pipeline, planet->pipeline);
+    EXPECT_NE(planet->textureSet, VK_NULL_HANDLE);
+    std::set<VkDescriptorSet> textureSets{post->textureSet, planet->textureSet};
+    for (const char* name : letter_materials) {
         SCOPED_TRACE(name);
         const Material* material = engine->find_material(name);
         ASSERT_NE(material, nullptr);
-        EXPECT_EQ(material->pipeline, planet->pipeline);
+        EXPECT_NE(material->pipeline, VK_NULL_HANDLE);
+        EXPECT_EQ(material->pipeline, firstLetter->pipeline);
         EXPECT_EQ(material->pipelineLayout, planet->pipelineLayout);
         EXPECT_NE(material->textureSet, VK_NULL_HANDLE);
         textureSets.insert(material->textureSet);
