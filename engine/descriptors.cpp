@@ -100,9 +100,11 @@ void VkEngine::init_descriptors()
         vkUpdateDescriptorSets(device, 2, writes, 0, nullptr);
     }
 
+    // The mesh pipeline reads its second texture, the flow map, per vertex.
     const VkDescriptorSetLayoutBinding textureBindings[2] = {
         layout_binding(0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, VK_SHADER_STAGE_FRAGMENT_BIT),
-        layout_binding(1, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, VK_SHADER_STAGE_FRAGMENT_BIT),
+        layout_binding(1, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER,
+                       VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT),
     };
     textureSetLayout = create_set_layout(device, textureBindings, "Could not create the layout of descriptor set 1");
 

@@ -1,9 +1,9 @@
 #version 450
 // Mesh pipeline, fragment stage: the flow-mapped planet and the title letters.
 //
-// Flow map encoding (binding 1), as sampled, i.e. after the sRGB decode of
-// the texture format (texture-gen stores the bytes pre-encoded so that these
-// are the sampled values):
+// Flow map encoding (binding 1, read per vertex by flowmap.vert), as
+// sampled, i.e. after the sRGB decode of the texture format (texture-gen
+// stores the bytes pre-encoded so that these are the sampled values):
 //   R, G  flow direction in texture space, 0.5 = still; (value * 2 - 1) is
 //         the share of FLOW_REACH travelled in one flow cycle.
 //   B     flow strength and lit-surface mask: 1 = planet surface, advected
@@ -19,9 +19,9 @@
 layout(location = 0) in vec2 inUv;
 layout(location = 1) in vec3 inViewNormal;
 layout(location = 2) in vec3 inViewPosition;
+layout(location = 3) in vec4 inFlow;
 
 layout(set = 1, binding = 0) uniform sampler2D colourMap;
-layout(set = 1, binding = 1) uniform sampler2D flowMap;
 
 #include "push_constants.glsl"
 
@@ -94,7 +94,7 @@ vec3 lit_surface(vec3 albedo) {
 }
 
 void main() {
-    vec4 flow = texture(flowMap, inUv);
+    vec4 flow = inFlow;
     vec4 colour = advected_colour(inUv, flow);
     if (colour.a < GLYPH_ALPHA_CUT) {
         discard;
