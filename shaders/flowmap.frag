@@ -17,9 +17,8 @@
 // device encodes it.
 
 layout(location = 0) in vec2 inUv;
-layout(location = 1) in vec3 inViewNormal;
-layout(location = 2) in vec3 inViewPosition;
-layout(location = 3) in vec4 inFlow;
+layout(location = 1) in vec4 inFlow;
+layout(location = 2) in vec2 inLight; // flowmap.vert: the sunlight's share, the rim's
 
 layout(set = 1, binding = 0) uniform sampler2D colourMap;
 
@@ -37,10 +36,6 @@ const float CYCLE_SECONDS = 10.0;  // one flow cycle; long, so motion reads as d
 const float FLOW_REACH = 0.035;    // texture-space distance of full flow per cycle
 const float GLYPH_ALPHA_CUT = 0.5; // glyph texels below this coverage are not drawn
 
-// Direction towards the distant light, in view space (the view has no
-// rotation, so this is also world space): from the upper left, slightly in
-// front, so the terminator crosses the visible disk.
-const vec3 LIGHT_DIRECTION = vec3(-0.72, 0.38, 0.58);
 const vec3 LIGHT_COLOUR = vec3(1.05, 1.0, 0.94);
 const vec3 RIM_COLOUR = vec3(0.55, 0.72, 1.0);
 
@@ -77,20 +72,7 @@ vec4 advected_colour(vec2 uv, vec4 flow) {
 }
 
 vec3 lit_surface(vec3 albedo) {
-    vec3 n = normalize(inViewNormal);
-    vec3 toLight = normalize(LIGHT_DIRECTION);
-    vec3 toEye = normalize(-inViewPosition);
-    float nDotL = dot(n, toLight);
-    float nDotV = clamp(dot(n, toEye), 0.0, 1.0);
-    // Soft terminator: light fades out a little past the geometric edge, as
-    // it does through a deep atmosphere.
-    float diffuse = smoothstep(-0.18, 0.35, nDotL) * (0.3 + 0.7 * clamp(nDotL, 0.0, 1.0));
-    float limbDarkening = mix(0.7, 1.0, sqrt(nDotV));
-    vec3 surface = albedo * LIGHT_COLOUR * diffuse * limbDarkening;
-    // Thin atmospheric rim, strongest at the limb and only on the day side.
-    float edge = (1.0 - nDotV) * (1.0 - nDotV);
-    float rim = edge * edge * smoothstep(-0.3, 0.5, nDotL);
-    return surface + RIM_COLOUR * rim * 0.9;
+    return albedo * LIGHT_COLOUR * inLight.x + RIM_COLOUR * inLight.y;
 }
 
 void main() {
