@@ -138,14 +138,14 @@ void VkEngine::init_meshPipeline()
     load_shader_pair(*this, mesh_vertex_shader, mesh_fragment_shader);
     // The planet's far hemisphere lies behind its near one: culling it spares
     // the rasteriser half the planet's fragments. The letters face the camera.
-    // The shader's constant FETCH_COLOUR: on for the planet, off for the letters.
-    const auto build_variant = [&](VkBool32 fetchColour) {
+    // The shader's constant LETTER_STEPS: off for the planet, on for the letters.
+    const auto build_variant = [&](VkBool32 letterSteps) {
         return build_from_loaded_shaders(*this, layout, offscreenPasses.back().renderPass,
                                          MeshVertex::vertex_layout(), {.cullMode = VK_CULL_MODE_BACK_BIT},
-                                         mesh_vertex_shader, mesh_fragment_shader, {fetchColour});
+                                         mesh_vertex_shader, mesh_fragment_shader, {letterSteps});
     };
-    const VkPipeline planetPipeline = build_variant(VK_TRUE);
-    const VkPipeline letterPipeline = build_variant(VK_FALSE);
+    const VkPipeline planetPipeline = build_variant(VK_FALSE);
+    const VkPipeline letterPipeline = build_variant(VK_TRUE);
     free_loaded_shaders(*this);
     // The planet's material, then one per title letter.
     register_material(planetPipeline, layout, planet_material_name);

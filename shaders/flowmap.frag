@@ -26,11 +26,10 @@ layout(set = 1, binding = 0) uniform sampler2D colourMap;
 
 layout(location = 0) out vec4 outColour;
 
-// On for the planet: its colour map is read texel for texel (the nearest
-// texel), which costs the software rasteriser far less than filtering and
-// shows no difference at the planet's size on screen. The letters, enlarged,
-// keep filtering.
-layout(constant_id = 0) const bool FETCH_COLOUR = false;
+// Off for the planet, a lit surface always drawn whole: the letters' steps
+// (the alpha cut, the reveal's dither and glow) are left out, and as no pixel
+// is discarded the rasteriser may test depth before shading.
+layout(constant_id = 0) const bool LETTER_STEPS = true;
 
 const float CYCLE_SECONDS = 10.0;  // one flow cycle; long, so motion reads as drift
 const float FLOW_REACH = 0.035;    // texture-space distance of full flow per cycle
@@ -48,15 +47,6 @@ float bayer_threshold(ivec2 pixel) {
     return (float(level) + 0.5) / 16.0;
 }
 
-vec4 colour_at(vec2 uv) {
-    if (FETCH_COLOUR) {
-        // Repeat addressing, as the sampler has it.
-        vec2 size = vec2(textureSize(colourMap, 0));
-        return texelFetch(colourMap, ivec2(mod(floor(uv * size), size)), 0);
-    }
-    return texture(colourMap, uv);
-}
-
 // Two-phase flow mapping: two copies of the colour map slide along the flow,
 // half a cycle apart, and each fades out while it jumps back.
 vec4 advected_colour(vec2 uv, vec4 flow) {
@@ -65,8 +55,8 @@ vec4 advected_colour(vec2 uv, vec4 flow) {
     float phase0 = fract(cycle);
     float phase1 = fract(cycle + 0.5);
     // Centred on zero so the surface stays where the map puts it on average.
-    vec4 colour0 = colour_at(uv - direction * FLOW_REACH * (phase0 - 0.5));
-    vec4 colour1 = colour_at(uv - direction * FLOW_REACH * (phase1 - 0.5));
+    vec4 colour0 = texture(colourMap, uv - direction * FLOW_REACH * (phase0 - 0.5));
+    vec4 colour1 = texture(colourMap, uv - direction * FLOW_REACH * (phase1 - 0.5));
     float weight0 = 1.0 - abs(2.0 * phase0 - 1.0);
     return mix(colour1, colour0, weight0);
 }
@@ -78,21 +68,23 @@ vec3 lit_surface(vec3 albedo) {
 void main() {
     vec4 flow = inFlow;
     vec4 colour = advected_colour(inUv, flow);
-    if (colour.a < GLYPH_ALPHA_CUT) {
-        discard;
+    vec3 glyph = colour.rgb;
+    if (LETTER_STEPS) {
+        if (colour.a < GLYPH_ALPHA_CUT) {
+            discard;
+        }
+        // Reveal fades a letter in from the bottom up through an ordered dither:
+        // the pipeline is opaque, so a fade by darkening would show black shapes
+        // over the planet. A reveal of 1 or more discards nothing.
+        // The small floor keeps stray dither dots from lingering at reveal ~0.
+        float threshold = 0.04 + 0.6 * (1.0 - inUv.y) + 0.35 * bayer_threshold(ivec2(gl_FragCoord.xy));
+        if (push.reveal <= threshold) {
+            discard;
+        }
+        // Pixels just inside the advancing edge glow warm while a letter appears.
+        float edgeGlow = (1.0 - smoothstep(0.0, 0.12, push.reveal - threshold)) * step(push.reveal, 1.0);
+        glyph += vec3(1.0, 0.55, 0.25) * edgeGlow;
     }
-    // Reveal fades a letter in from the bottom up through an ordered dither:
-    // the pipeline is opaque, so a fade by darkening would show black shapes
-    // over the planet. A reveal of 1 or more discards nothing.
-    // The small floor keeps stray dither dots from lingering at reveal ~0.
-    float threshold = 0.04 + 0.6 * (1.0 - inUv.y) + 0.35 * bayer_threshold(ivec2(gl_FragCoord.xy));
-    if (push.reveal <= threshold) {
-        discard;
-    }
-    // Pixels just inside the advancing edge glow warm while a letter appears.
-    float edgeGlow = (1.0 - smoothstep(0.0, 0.12, push.reveal - threshold)) * step(push.reveal, 1.0);
-    vec3 glyph = colour.rgb + vec3(1.0, 0.55, 0.25) * edgeGlow;
-
     vec3 shaded = mix(glyph, lit_surface(colour.rgb), flow.b);
     // Alpha 1 marks drawn pixels; the offscreen clear leaves 0 in empty space.
     outColour = vec4(shaded, 1.0);

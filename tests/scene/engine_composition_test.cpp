@@ -67,7 +67,7 @@ TEST_F(ComposedEngine, LettersShareOnePipelineThePlanetPostProcessAndStarsHaveTh
         postPipelines.insert(variant->pipeline);
     }
     EXPECT_EQ(postPipelines.size(), 3u);
-    // The letters' pipeline is the planet's shaders with filtered colour.
+    // The letters' pipeline is the planet's shaders with the letters' steps.
     const Material* firstLetter = engine->find_material(letter_materials[0]);
     ASSERT_NE(firstLetter, nullptr);
     EXPECT_NE(firstLetter->pipeline, planet->pipeline);
