@@ -82,6 +82,7 @@ EditSession::EditSession(std::filesystem::path folder) : folder_(std::move(folde
     editable_ = message_.empty();
     if (editable_) {
         savedKeys_.assign(textKeys_.begin(), textKeys_.end()); // the build compiled the files from this text
+        keys_->savedTracks = savedKeys_; // nothing has taken these keys yet
     }
 }
 
@@ -153,6 +154,7 @@ EditAnswer EditSession::changed(std::string message)
 {
     auto keys = std::make_shared<EditedKeys>(*keys_);
     keys->revision = keys_->revision + 1;
+    keys->savedTracks = savedKeys_;
     keys_ = std::move(keys);
     generation_.fetch_add(1, std::memory_order_release);
     return {200, {}, keys_->revision, std::move(message), false};
@@ -303,6 +305,7 @@ EditAnswer EditSession::reload()
     editable_ = true;
     // The files may not have been compiled from the new text: the next save writes them all.
     savedKeys_.assign(track_count, std::nullopt);
+    keys_->savedTracks = savedKeys_; // taken only once the lock is let go
     message_ = "loaded " + std::string(choreography_file) + " again";
     return {200, {}, keys_->revision, message_, false};
 }

@@ -32,6 +32,9 @@ struct EditedKeys {
     uint64_t revision = 0;
     std::vector<std::vector<TrackKey>> tracks; // in track_names::production_tracks order
     std::vector<bool> inText;                  // the text holds (or an edit made) the track
+    // The keys the track files hold as far as the session knows (it wrote
+    // or loaded them), so that a file read again can be told from its own save.
+    std::vector<std::optional<std::vector<TrackKey>>> savedTracks;
 };
 
 // An answer to a request: 200 with the new revision, or a status and why.

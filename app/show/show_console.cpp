@@ -19,6 +19,20 @@ bool same_track_keys(const Track& track, const std::vector<TrackKey>& keys)
            std::equal(keys.begin(), keys.end(), track.keys, same_track_key);
 }
 
+// The track takes these keys, when it does not hold them already.
+void put_keys_in_place(Track& track, const std::vector<TrackKey>& keys)
+{
+    if (same_track_keys(track, keys)) {
+        return;
+    }
+    TrackKeyArray copy(static_cast<TrackKey*>(std::malloc(std::max<size_t>(1, keys.size()) * sizeof(TrackKey))));
+    if (!copy) {
+        return; // out of memory: the show keeps the keys it had
+    }
+    std::copy(keys.begin(), keys.end(), copy.get());
+    replace_track_keys(track, std::move(copy), static_cast<int32_t>(keys.size()));
+}
+
 constexpr int made_up_token_digits = 32;
 
 std::string made_up_token()
@@ -106,24 +120,33 @@ void take_console_edits(ShowConsole& console)
     if (!console.edit) {
         return;
     }
-    const std::shared_ptr<const EditedKeys> edited = console.edit->take_newer(console.editRevision);
+    std::shared_ptr<const EditedKeys> edited = console.edit->take_newer(console.editRevision);
     if (!edited) {
         return;
     }
     for (size_t i = 0; i < edited->tracks.size(); ++i) {
         Track* track = find_or_load_track(track_names::production_tracks[i]);
-        const std::vector<TrackKey>& keys = edited->tracks[i];
-        if (!edited->inText[i] || track == nullptr || same_track_keys(*track, keys)) {
-            continue;
+        if (edited->inText[i] && track != nullptr) {
+            put_keys_in_place(*track, edited->tracks[i]);
         }
-        TrackKeyArray copy(static_cast<TrackKey*>(std::malloc(std::max<size_t>(1, keys.size()) * sizeof(TrackKey))));
-        if (!copy) {
-            continue; // out of memory: the show keeps the keys it had
-        }
-        std::copy(keys.begin(), keys.end(), copy.get());
-        replace_track_keys(*track, std::move(copy), static_cast<int32_t>(keys.size()));
     }
+    console.editKeys = std::move(edited);
     publish_console_tracks(console);
+}
+
+void keep_console_edits_over_own_saves(ShowConsole& console)
+{
+    const EditedKeys* edited = console.editKeys.get();
+    if (edited == nullptr) {
+        return;
+    }
+    for (size_t i = 0; i < edited->tracks.size(); ++i) {
+        Track* track = find_or_load_track(track_names::production_tracks[i]);
+        const std::optional<std::vector<TrackKey>>& saved = edited->savedTracks[i];
+        if (edited->inText[i] && track != nullptr && saved && same_track_keys(*track, *saved)) {
+            put_keys_in_place(*track, edited->tracks[i]);
+        }
+    }
 }
 
 void publish_console_tracks(ShowConsole& console)

@@ -21,7 +21,8 @@ struct ShowConsole {
     ConsoleFrameRate rate;
     std::vector<ConsoleCommand> commands; // the frame's own, its room reserved
     uint64_t tracksVersion = 0;
-    uint64_t editRevision = 0; // of the edited keys the show plays
+    uint64_t editRevision = 0;                   // of the edited keys the show plays
+    std::shared_ptr<const EditedKeys> editKeys; // those keys
     std::optional<ConsoleLoop> loop;
 };
 
@@ -39,6 +40,12 @@ void carry_out_console_commands(ShowConsole& console, double end_seconds);
 // (then next frame): the frame never waits for the console. Publishes the
 // tracks when it took any.
 void take_console_edits(ShowConsole& console);
+
+// After track files were read again: a track whose file holds what the
+// console's own save wrote, while the console has newer keys for it (an
+// undo after the save), takes those keys again. A file changed from outside
+// keeps what it holds.
+void keep_console_edits_over_own_saves(ShowConsole& console);
 
 // The production's tracks as they are now, under the next version.
 void publish_console_tracks(ShowConsole& console);

@@ -88,6 +88,7 @@ void play_one_frame(VkEngine& engine, const FrameExtras& extras)
     if (rehearsal != nullptr) {
         apply_rehearsal_keys(production_end_seconds);
         if (reload_live_tracks(rehearsal->tracks) > 0 && console != nullptr) {
+            keep_console_edits_over_own_saves(*console);
             publish_console_tracks(*console);
         }
     }

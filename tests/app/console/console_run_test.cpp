@@ -4,7 +4,8 @@
 // move it in a rehearsal and are refused without one; tracks read again
 // are a new version; a stop with a stream open ends the run cleanly; in a
 // rehearsal an edit changes the lights sent at once, a save writes the track
-// file and keeps the text's comments, and an A-B loop goes back to A.
+// file and keeps the text's comments, an undo right after a save outlasts the
+// saved file being read again, and an A-B loop goes back to A.
 #include "lights/lights_packet.h"
 #include "sync/track_file_reader.h"
 #include "sync/track_names.h"
@@ -146,6 +147,26 @@ struct ConsoleShow {
             std::this_thread::sleep_for(10ms);
         }
         return receiver.count() == 0 ? LightColour{} : first_front_colour(receiver.received().back());
+    }
+
+    // Waits until the program has said `times` times that it read track
+    // files again; false if it ends or does not within 30 s.
+    bool says_tracks_read_again(size_t times)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < deadline && !run->has_exited()) {
+            const std::string output = run->output();
+            size_t found = 0;
+            for (size_t at = output.find("Tracks read again"); at != std::string::npos;
+                 at = output.find("Tracks read again", at + 1)) {
+                ++found;
+            }
+            if (found >= times) {
+                return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
     }
 
     void end_with_signal()
@@ -355,6 +376,22 @@ TEST(ConsoleRun, InARehearsalAnEditChangesTheLightsAndASaveWritesTheTrack)
     EXPECT_NE(text.find("# the fixture's lights"), std::string::npos) << text;
     EXPECT_EQ(show.state_when([](const json& state) { return state["edit"]["unsaved"] == false; })["edit"]["message"],
               "saved choreography.txt and 1 track");
+
+    // Saved again and undone at once: the rehearsal reads the saved file
+    // again after the undo, and the show keeps the undo's keys over it.
+    ASSERT_TRUE(show.says_tracks_read_again(1)); // the first save's file
+    const uint64_t savedRevision = json::parse(saved->body)["revision"].get<uint64_t>();
+    ASSERT_EQ(status_of(show.post("/api/edit", R"({"baseRevision": )" + std::to_string(savedRevision) +
+                                                   R"(, "changes": [{"track": "LightFront", "put": [{"row": 0, "value": 3.0, "interpolation": "step"}]}]})")),
+              200);
+    ASSERT_EQ(status_of(show.post("/api/save", "{}")), 200);
+    ASSERT_EQ(status_of(show.post("/api/edit", R"({"undo": true})")), 200);
+    ASSERT_TRUE(show.says_tracks_read_again(2));
+    // A state at a time asked for after that is of a frame after the reading.
+    ASSERT_EQ(status_of(show.command(R"({"command": "seek_to", "seconds": 21})")), 200);
+    const json undone = show.state_when([](const json& state) { return state["time"] == 21.0; });
+    EXPECT_EQ(lamp_colour(undone["lamps"][0]), light_colour(2.0f)) << "the undo's value, not the saved 3.0";
+    EXPECT_EQ(undone["edit"]["unsaved"], true);
 
     // An A-B loop: past B the show goes back to A.
     ASSERT_EQ(status_of(show.command(R"({"command": "loop", "from": 30, "to": 31})")), 200);
