@@ -49,6 +49,10 @@ void watch_window_system(void (*on_display_lost)())
     display_lost_callback = on_display_lost;
     XSetErrorHandler(note_x_error);
     XSetIOErrorHandler(end_on_lost_display);
+    // A write to a display server that has gone (a frame presented, say)
+    // would end the process with SIGPIPE before the library could report
+    // the lost connection; ignored, the write fails and the loss is said.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 bool window_destroyed_from_outside()
