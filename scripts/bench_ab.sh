@@ -4,11 +4,12 @@
 # A B ..., so whatever else the machine does falls on both alike. Restarting a
 # show per round swings by 5-10 % here, more than most changes measured. Both
 # run at 1700 x 900 on lavapipe under a virtual display of their own, with a
-# sound server of the bench's own, on two cores (the development machine's),
-# inside a network namespace of the bench's own; both play with --loop.
+# sound server of the bench's own, on two cores (the development machine's;
+# 0 and 1 unless --cores says which), inside a network namespace of the
+# bench's own; both play with --loop.
 # Prints each one's frames per second while playing and its process CPU time
 # per frame, and B's ratios to A.
-#   bash scripts/bench_ab.sh [--turns N] [--from SECONDS] [--layer] A B
+#   bash scripts/bench_ab.sh [--turns N] [--from SECONDS] [--layer] [--cores LIST] A B
 #     (as root; A and B are build folders, each with zarmun and production/,
 #     or copies laid out the same way; default 20 turns each, from 0 s. The
 #     whole show is 82 turns. --layer: with the validation layer, as a show
@@ -17,13 +18,14 @@
 set -euo pipefail
 script=$(realpath "$0")
 cd "$(dirname "$script")/.."
-usage="usage: bash scripts/bench_ab.sh [--turns N] [--from SECONDS] [--layer] A B"
-turns=20 from=0 layer=false
+usage="usage: bash scripts/bench_ab.sh [--turns N] [--from SECONDS] [--layer] [--cores LIST] A B"
+turns=20 from=0 layer=false cores=0,1
 while [ $# -gt 2 ]; do
   case $1 in
     --turns) turns=$2; shift 2 ;;
     --from) from=$2; shift 2 ;;
     --layer) layer=true; shift ;;
+    --cores) cores=$2; shift 2 ;;
     *) echo "$usage" >&2; exit 64 ;;
   esac
 done
@@ -36,9 +38,9 @@ a=$(realpath "$1") b=$(realpath "$2")
 if [ "${ZARMUN_BENCH_INSIDE:-}" != 1 ]; then
   [ "$(id -u)" = 0 ] || { echo "bench_ab.sh: run it as root: it makes a network namespace" >&2; exit 1; }
   cmake --build build -j2 --target lights-monitor
-  args=(--turns "$turns" --from "$from")
+  args=(--turns "$turns" --from "$from" --cores "$cores")
   $layer && args+=(--layer)
-  ZARMUN_BENCH_INSIDE=1 exec taskset -c 0,1 unshare -n bash tests/support/with_display.sh \
+  ZARMUN_BENCH_INSIDE=1 exec taskset -c "$cores" unshare -n bash tests/support/with_display.sh \
     bash tests/support/with_sound_server.sh bash "$script" "${args[@]}" "$a" "$b"
 fi
 ip link set lo up
@@ -56,8 +58,8 @@ trap 'echo "bench_ab.sh: a step failed; the programs said:"; tail -n 5 "$work"/*
 
 echo "A: $a"
 echo "B: $b"
-echo "lavapipe under Xvfb, 1700 x 900, validation layer $($layer && echo on || echo off), $turns turns of" \
-  "${turn_seconds} s each from ${from} s, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "lavapipe under Xvfb, 1700 x 900, validation layer $($layer && echo on || echo off), cores $cores, $turns turns" \
+  "of ${turn_seconds} s each from ${from} s, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 side_build[A]=$a side_build[B]=$b
 start_side A --loop --from "$from"
 start_side B --loop --from "$from"
