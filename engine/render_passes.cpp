@@ -86,9 +86,10 @@ constexpr VkPipelineStageFlags depthStages =
     VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
 
 // The last pass of a frame, into the swapchain image or a render's own:
-// its colour target cleared and ending in `finalLayout`, and a depth buffer
-// that the full-window triangle never tests nor writes, so it is neither
-// cleared nor kept (clearing it cost the software driver a pass over it).
+// its colour target ending in `finalLayout`, and a depth buffer. Neither is
+// cleared: the post-process regions cover every pixel once, and their
+// triangle never tests nor writes depth, so the depth is not kept either
+// (each clear cost the software driver a pass over the whole window).
 RenderPassDescription final_pass_attachments(VkFormat colorFormat, VkImageLayout finalLayout, VkFormat depthFormat)
 {
     RenderPassDescription description;
@@ -97,7 +98,9 @@ RenderPassDescription final_pass_attachments(VkFormat colorFormat, VkImageLayout
     description.attachments[1] =
         cleared_attachment(depthFormat, VK_ATTACHMENT_STORE_OP_DONT_CARE, VK_ATTACHMENT_LOAD_OP_DONT_CARE,
                            VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
-    description.attachments[1].loadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+    for (VkAttachmentDescription& attachment : description.attachments) {
+        attachment.loadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+    }
     description.colorReference = {0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
     return description;
 }

@@ -97,14 +97,13 @@ void draw_star_field(const VkEngine& engine, VkCommandBuffer commandBuffer, floa
     vkCmdDraw(commandBuffer, cellsPerRow * cellRows * 6, 1, 0, 0);
 }
 
-// Begins a pass over the whole extent, clearing colour to black with that
-// alpha (the offscreen image keeps it transparent for the composition) and
-// depth to 1.
-void begin_pass(VkCommandBuffer cmd, VkRenderPass renderPass, VkFramebuffer framebuffer, VkExtent2D extent,
-                float clearAlpha)
+// Begins a pass over the whole extent, clearing what the pass clears:
+// colour to transparent black (the offscreen image keeps it transparent for
+// the composition), depth to 1. The final pass clears nothing.
+void begin_pass(VkCommandBuffer cmd, VkRenderPass renderPass, VkFramebuffer framebuffer, VkExtent2D extent)
 {
     VkClearValue clear[2]{};
-    clear[0].color = {{0.0f, 0.0f, 0.0f, clearAlpha}};
+    clear[0].color = {{0.0f, 0.0f, 0.0f, 0.0f}};
     clear[1].depthStencil = {1.0f, 0};
     VkRenderPassBeginInfo passInfo{};
     passInfo.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
@@ -120,7 +119,7 @@ void begin_pass(VkCommandBuffer cmd, VkRenderPass renderPass, VkFramebuffer fram
 void record_offscreen_pass(VkEngine& engine, VkCommandBuffer cmd, const FrameValues& values)
 {
     const OffscreenPass& offscreen = engine.offscreenPasses.back();
-    begin_pass(cmd, offscreen.renderPass, offscreen.framebuffer, engine.windowExtent, 0.0f);
+    begin_pass(cmd, offscreen.renderPass, offscreen.framebuffer, engine.windowExtent);
     set_standard_viewport(cmd, engine.windowExtent); // holds for both passes
 
     // The letters stand in front of the planet: drawn first, they spare the
@@ -169,7 +168,7 @@ void draw_post_process(VkEngine& engine, VkCommandBuffer commandBuffer, const Pu
 // window (or a render's final target) shows.
 void record_final_pass(VkEngine& engine, VkCommandBuffer cmd, uint32_t imageIndex)
 {
-    begin_pass(cmd, engine.renderPass, engine.framebuffers[imageIndex], engine.windowExtent, 1.0f);
+    begin_pass(cmd, engine.renderPass, engine.framebuffers[imageIndex], engine.windowExtent);
 
     // The post-process object is given the planet's stored, unanimated matrix.
     PushConstants push{};
