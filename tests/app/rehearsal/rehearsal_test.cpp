@@ -15,6 +15,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -270,6 +271,25 @@ TEST(Rehearsing, TrackFilesReplacedByFifosArePassedByAndAStopSignalEndsTheRun)
 // count is refused before anything is read or reserved.
 TEST(Rehearsing, TrackFileDeclaringTwoBillionKeysIsRefusedAndMemoryStaysSmall)
 {
+    // Under AddressSanitizer freed memory is held back to catch late uses
+    // (256 MB by default), and the peak would count what the driver frees
+    // frame after frame: held to 16 MB here, so the peak is the program's.
+    struct HeldBack {
+        const char* options = std::getenv("ASAN_OPTIONS");
+        const std::string before = options ? options : "";
+        HeldBack()
+        {
+            if (options) {
+                setenv("ASAN_OPTIONS", (before + ":quarantine_size_mb=16").c_str(), 1);
+            }
+        }
+        ~HeldBack()
+        {
+            if (options) {
+                setenv("ASAN_OPTIONS", before.c_str(), 1);
+            }
+        }
+    } const heldBack;
     Rehearsal show("two-billion", {"--rehearse"});
     show.wait_until_playing();
     ASSERT_FALSE(HasFatalFailure());
