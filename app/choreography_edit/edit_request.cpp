@@ -16,11 +16,18 @@ namespace {
 
 using nlohmann::json;
 
+// A text of the request in quotes, as JSON writes it: a line break or other
+// control character in it cannot break the refusal's one line.
+std::string quoted(const std::string& text)
+{
+    return json(text).dump();
+}
+
 std::string unknown_keys(const json& object, std::initializer_list<std::string_view> known, const std::string& where)
 {
     for (const auto& [key, value] : object.items()) {
         if (std::find(known.begin(), known.end(), key) == known.end()) {
-            return "unknown key \"" + key + "\" in " + where;
+            return "unknown key " + quoted(key) + " in " + where;
         }
     }
     return {};
@@ -98,7 +105,7 @@ std::variant<TrackChange, std::string> change_of(const json& change)
     const std::string& track = name->get_ref<const std::string&>();
     const auto index = production_track(track);
     if (!index) {
-        return "\"" + track + "\" is not one of the production's tracks";
+        return quoted(track) + " is not one of the production's tracks";
     }
     TrackChange parsed;
     parsed.track = *index;

@@ -61,6 +61,13 @@ bool within_production(double seconds)
     return seconds >= 0.0 && seconds <= production_end_seconds;
 }
 
+// A text of the request in quotes, as JSON writes it: a line break or other
+// control character in it cannot break the refusal's one line.
+std::string quoted(const std::string& text)
+{
+    return nlohmann::json(text).dump();
+}
+
 ParsedCommand command_of(const nlohmann::json& body)
 {
     if (!body.is_object()) {
@@ -74,11 +81,11 @@ ParsedCommand command_of(const nlohmann::json& body)
     const auto known = std::find_if(command_names.begin(), command_names.end(),
                                     [&](const CommandName& entry) { return entry.name == name; });
     if (known == command_names.end()) {
-        return "unknown command \"" + name + "\"";
+        return "unknown command " + quoted(name);
     }
     for (const auto& [key, value] : body.items()) {
         if (key != "command" && !takes_key(known->takes, key)) {
-            return "unknown key \"" + key + "\" for " + name;
+            return "unknown key " + quoted(key) + " for " + name;
         }
     }
     ConsoleCommand parsed{known->kind, 0.0, 0.0};
